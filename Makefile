@@ -1,0 +1,52 @@
+# Set-up, build, run and test on a fresh Debian machine.
+#   make run    install what is missing, build, run the suite on the default emulated PC
+#   make test   install what is missing, build and run all tests (ASan+UBSan, and TSan for
+#               the concurrency tests)
+#   make bench  build and run the benchmarks
+
+# Debian packages the build and the tests need. Only the missing ones are installed.
+PACKAGES := g++ cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev
+
+JOBS ?= $(shell nproc)
+CMAKE_GEN := -G Ninja
+
+.PHONY: all deps build run test test-san test-tsan bench clean
+
+all: build
+
+deps:
+	@missing=""; \
+	for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  if [ "$$(id -u)" = 0 ]; then sudo=""; else sudo="sudo"; fi; \
+	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
+	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
+	fi
+
+build: deps
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build -j $(JOBS)
+
+run: build
+	@bash scripts/run.sh build
+
+test: test-san test-tsan
+
+test-san: deps
+	cmake -S . -B build-san $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVORNAK_SANITIZE=address,undefined
+	cmake --build build-san -j $(JOBS)
+	cd build-san && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+test-tsan: deps
+	cmake -S . -B build-tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVORNAK_SANITIZE=thread
+	cmake --build build-tsan -j $(JOBS) --target concurrency_tests
+	cd build-tsan && ctest --output-on-failure -j $(JOBS) --timeout 300 -L concurrency
+
+bench: deps
+	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVORNAK_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	@bash scripts/bench.sh build-bench
+
+clean:
+	rm -rf build build-san build-tsan build-bench

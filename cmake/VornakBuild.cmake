@@ -1,0 +1,39 @@
+# Build settings shared by every folder of the suite.
+
+set(VORNAK_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread")
+
+add_compile_options(-Wall -Wextra -Werror)
+
+if(VORNAK_SANITIZE)
+  add_compile_options(-fsanitize=${VORNAK_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${VORNAK_SANITIZE})
+endif()
+
+# add_vornak_test(NAME SOURCES a.cpp b.cpp [LIBS x y] [LABELS concurrency])
+# One GoogleTest program; each of its tests becomes a CTest test.
+# Tests labelled "concurrency" are also built and run under ThreadSanitizer.
+function(add_vornak_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    PROPERTIES LABELS "${T_LABELS}")
+  if("concurrency" IN_LIST T_LABELS)
+    set_property(GLOBAL APPEND PROPERTY VORNAK_CONCURRENCY_TESTS ${name})
+  endif()
+endfunction()
+
+find_package(Threads REQUIRED)
+
+# The target concurrency_tests builds every test program that holds concurrency tests,
+# so that the ThreadSanitizer tree builds only those.
+function(vornak_finish_test_groups)
+  get_property(tests GLOBAL PROPERTY VORNAK_CONCURRENCY_TESTS)
+  add_custom_target(concurrency_tests)
+  if(tests)
+    add_dependencies(concurrency_tests ${tests})
+  endif()
+endfunction()

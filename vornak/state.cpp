@@ -1,0 +1,10 @@
+#include "state.h"
+
+namespace vornak {
+
+LibraryState& State() {
+  static LibraryState state;
+  return state;
+}
+
+}  // namespace vornak

@@ -1,0 +1,49 @@
+// The library exports names of its module-definition file and nothing else.
+#include "elf_symbols.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace {
+
+struct DefExport {
+  std::string name;
+  int ordinal;
+};
+
+std::vector<DefExport> ReadDefFile(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<DefExport> exports;
+  const std::regex line_re(R"(^\s+(\w+)\s+@(\d+)\s*$)");
+  std::string line;
+  std::smatch m;
+  while (std::getline(in, line))
+    if (std::regex_match(line, m, line_re)) exports.push_back({m[1], std::stoi(m[2])});
+  return exports;
+}
+
+TEST(Exports, DefFileListsFifteenOrdinalsInOrder) {
+  const auto exports = ReadDefFile(VORNAK_DEF_FILE);
+  ASSERT_EQ(exports.size(), 15u);
+  for (size_t i = 0; i < exports.size(); ++i) EXPECT_EQ(exports[i].ordinal, int(i) + 1);
+}
+
+TEST(Exports, LibraryExportsOnlyDefNamesAndAllDecodingOnes) {
+  std::set<std::string> def_names;
+  for (const auto& e : ReadDefFile(VORNAK_DEF_FILE)) def_names.insert(e.name);
+  const auto exported = testsupport::ExportedNames(VORNAK_LIBRARY_FILE);
+  for (const auto& name : exported)
+    EXPECT_TRUE(def_names.count(name)) << name << " is exported but not in vornak.def";
+
+  // The exports that exist so far: code tables and packet addressing.
+  for (const char* name : {"VornakFromHemm", "VornakFromParity", "VornakPageNumFromPacket",
+                           "VornakSubPageNumFromPacket", "VornakPageNumInHex"})
+    EXPECT_TRUE(std::count(exported.begin(), exported.end(), name)) << name << " missing";
+}
+
+}  // namespace
