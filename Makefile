@@ -31,7 +31,10 @@ build: deps
 run: build
 	@bash scripts/run.sh build
 
-test: test-san test-tsan
+# The ThreadSanitizer run goes first so that the run of every test closes the output.
+test: deps
+	$(MAKE) --no-print-directory test-tsan
+	$(MAKE) --no-print-directory test-san
 
 test-san: deps
 	cmake -S . -B build-san $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVORNAK_SANITIZE=address,undefined
