@@ -11,6 +11,7 @@
 
 #include "pagestore.h"
 #include "pc/clock.h"
+#include "pc/testing/virtual_machine.h"
 
 namespace {
 std::atomic<int64_t> g_liveBytes{0};
@@ -145,4 +146,12 @@ BENCHMARK(BM_PurgeFullStoreAllExpired)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The store runs on an emulated PC with a virtual clock, as in the tests.
+int main(int argc, char** argv) {
+  pc::testing::VirtualMachine vm;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -7,6 +7,7 @@
 #include "packets.h"
 #include "pagestore.h"
 #include "pc/clock.h"
+#include "pc/testing/virtual_machine.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ class PageStore : public ::testing::Test {
 
   static void AdvanceMs(int64_t ms) { pc::Sleep(ms * 1000); }
 
+  pc::testing::VirtualMachine vm;  // the store's clock; first, so it outlives the store
   TPages store;
 };
 

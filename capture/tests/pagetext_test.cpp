@@ -5,6 +5,7 @@
 
 #include "packets.h"
 #include "pagetext.h"
+#include "pc/testing/virtual_machine.h"
 
 namespace {
 
@@ -28,9 +29,14 @@ std::unique_ptr<TSubPage> Sub(int sub, std::vector<DecodedPacket> rows) {
   return std::make_unique<TSubPage>(0x100, sub, static_cast<int>(rows.size()), rows.data());
 }
 
+// Subpages are stamped on the emulated clock.
+class PageText : public ::testing::Test {
+  pc::testing::VirtualMachine vm;
+};
+
 std::string Pad(const std::string& s) { return s + std::string(40 - s.size(), ' '); }
 
-TEST(PageText, TwentyFourLinesWithMissingRowsEmptyAndRepeatedRowsReplaced) {
+TEST_F(PageText, TwentyFourLinesWithMissingRowsEmptyAndRepeatedRowsReplaced) {
   std::unique_ptr<TSubPage> s = Sub(1, {Row(5, "first"), Row(1, "top"), Row(24, "bottom"),
                                         Row(5, "second"), Row(26, "enhancement"),
                                         Row(27, "links")});
@@ -48,7 +54,7 @@ TEST(PageText, TwentyFourLinesWithMissingRowsEmptyAndRepeatedRowsReplaced) {
 }
 
 // Each row: the codes as received, and the line expected.
-TEST(PageText, ControlCodesMosaicsAndNationalCharacters) {
+TEST_F(PageText, ControlCodesMosaicsAndNationalCharacters) {
   struct Case {
     const char* what;
     std::vector<int> codes;
@@ -77,7 +83,7 @@ TEST(PageText, ControlCodesMosaicsAndNationalCharacters) {
   }
 }
 
-TEST(PageText, PageIsItsSubPagesInOrder) {
+TEST_F(PageText, PageIsItsSubPagesInOrder) {
   TPage page(0x1A5);
   page.InsertSorted(Sub(2, {Row(1, "two")}).release());
   page.InsertSorted(Sub(1, {Row(1, "one")}).release());
@@ -88,7 +94,7 @@ TEST(PageText, PageIsItsSubPagesInOrder) {
   EXPECT_EQ(RenderPage(std::make_unique<TPage>(0x100).get()), "");
 }
 
-TEST(PageText, FileNameIsDirectoryPrefixAndThreeHexDigits) {
+TEST_F(PageText, FileNameIsDirectoryPrefixAndThreeHexDigits) {
   EXPECT_EQ(PageFileName("/out/", "CT1", 0x1FF), "/out/CT1.1FF");
   EXPECT_EQ(PageFileName("C:\\TTX\\", "CT1", 0x1a5), "C:\\TTX\\CT1.1A5");
   EXPECT_EQ(PageFileName("out", "NOVA", 0x899), "outNOVA.899");  // no separator added
