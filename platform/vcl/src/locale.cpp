@@ -1,0 +1,84 @@
+// The separators of the user's locale. The stand-in knows the locales it supports
+// itself and never asks the host, so a program behaves alike on every host.
+#include <cstdlib>
+#include <mutex>
+
+#include "SysUtils.hpp"
+#include "pc/clock.h"
+
+vcl::LocaleChar DecimalSeparator(&vcl::FormatSettings::decimal);
+vcl::LocaleChar ThousandSeparator(&vcl::FormatSettings::thousand);
+vcl::LocaleChar TimeSeparator(&vcl::FormatSettings::time);
+
+namespace vcl {
+namespace {
+
+struct KnownLanguage {
+  const char* language;
+  FormatSettings settings;
+};
+
+// By language; the territory does not change the separators of these.
+constexpr KnownLanguage kLanguages[] = {
+    {"C", {'.', ',', ':'}},  {"POSIX", {'.', ',', ':'}}, {"en", {'.', ',', ':'}},
+    {"cs", {',', ' ', ':'}}, {"sk", {',', ' ', ':'}},    {"pl", {',', ' ', ':'}},
+    {"hu", {',', ' ', ':'}}, {"fr", {',', ' ', ':'}},    {"ru", {',', ' ', ':'}},
+    {"de", {',', '.', ':'}}, {"nl", {',', '.', ':'}},    {"it", {',', '.', ':'}},
+    {"es", {',', '.', ':'}},
+};
+
+std::mutex g_mutex;
+bool g_loaded = false;
+FormatSettings g_settings;
+
+std::string UserLocaleName() {
+  std::string name = pc::MachineLocale();
+  if (!name.empty()) return name;
+  for (const char* var : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+    const char* value = std::getenv(var);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "C";
+}
+
+void Load() {
+  FormatSettings settings;
+  if (!SettingsOfLocale(UserLocaleName(), settings)) settings = FormatSettings{};
+  g_settings = settings;
+  g_loaded = true;
+}
+
+}  // namespace
+
+bool SettingsOfLocale(const std::string& name, FormatSettings& out) {
+  // "cs_CZ.UTF-8@euro" -> language "cs"
+  std::string language = name.substr(0, name.find_first_of(".@"));
+  language = language.substr(0, language.find('_'));
+  for (const KnownLanguage& known : kLanguages) {
+    if (language == known.language) {
+      out = known.settings;
+      return true;
+    }
+  }
+  return false;
+}
+
+LocaleChar::operator char() const {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_loaded) Load();
+  return g_settings.*field_;
+}
+
+LocaleChar& LocaleChar::operator=(char value) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_loaded) Load();
+  g_settings.*field_ = value;
+  return *this;
+}
+
+}  // namespace vcl
+
+void GetFormatSettings() {
+  std::lock_guard<std::mutex> lock(vcl::g_mutex);
+  vcl::Load();
+}

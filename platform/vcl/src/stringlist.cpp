@@ -1,0 +1,64 @@
+// String lists and reading them from text files.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Classes.hpp"
+
+int TStrings::IndexOf(const AnsiString& s) {
+  for (int i = 0; i < GetCount(); ++i)
+    if (CompareText(Get(i), s) == 0) return i;
+  return -1;
+}
+
+void TStrings::SetText(const AnsiString& text) {
+  Clear();
+  size_t i = 0;
+  const size_t end = text.find('\0') == std::string::npos ? text.size() : text.find('\0');
+  while (i < end) {
+    size_t stop = i;
+    while (stop < end && text[stop] != '\r' && text[stop] != '\n') ++stop;
+    Add(text.substr(i, stop - i));
+    i = stop;
+    if (i < end && text[i] == '\r') ++i;
+    if (i < end && text[i] == '\n') ++i;
+  }
+}
+
+void TStrings::LoadFromFile(const AnsiString& fileName) {
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(fileName, ec);
+  if (ec) full = fileName;
+  std::ifstream in;
+  if (!std::filesystem::is_directory(fileName, ec))
+    in.open(fileName, std::ios::binary);
+  if (!in.is_open()) throw EFOpenError("Cannot open file " + full.string());
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw EReadError("Stream read error");
+  SetText(text);
+}
+
+void TStringList::CheckIndex(int index, int limit) const {
+  if (index < 0 || index > limit)
+    throw EStringListError("List index out of bounds (" + IntToStr(index) + ")");
+}
+
+AnsiString& TStringList::Get(int index) {
+  CheckIndex(index, GetCount() - 1);
+  return items_[index];
+}
+
+int TStringList::Add(const AnsiString& s) {
+  items_.push_back(s);
+  return GetCount() - 1;
+}
+
+void TStringList::Insert(int index, const AnsiString& s) {
+  CheckIndex(index, GetCount());
+  items_.insert(items_.begin() + index, s);
+}
+
+void TStringList::Delete(int index) {
+  CheckIndex(index, GetCount() - 1);
+  items_.erase(items_.begin() + index);
+}

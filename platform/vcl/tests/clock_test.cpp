@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include "SysUtils.hpp"
+#include "pc/clock.h"
+
+namespace {
+
+// Now() is the machine's boot time plus its emulated uptime, in days since 1899-12-30.
+TEST(Clock, NowFollowsTheEmulatedClock) {
+  const double boot = EncodeDate(2026, 12, 16) + EncodeTime(8, 0, 0, 0);
+  const double before = Now();
+  EXPECT_NEAR(before, boot + pc::Now() / 86400e6, 1e-9);
+  pc::Sleep(1500 * 1000);
+  const double after = Now();
+  EXPECT_NEAR((after - before) * 86400e3, 1500.0, 0.01);
+  int h, m, s, ms;
+  DecodeTime(EncodeTime(8, 10, 0, 0), h, m, s, ms);
+  EXPECT_EQ(h * 10000 + m * 100 + s, 81000);
+}
+
+TEST(Clock, EncodeDateChecksItsParts) {
+  EXPECT_EQ(EncodeDate(1899, 12, 30), 0.0);
+  EXPECT_EQ(EncodeDate(1970, 1, 1), 25569.0);
+  EXPECT_EQ(EncodeDate(2000, 2, 29) - EncodeDate(2000, 2, 28), 1.0);
+  EXPECT_THROW(EncodeDate(1900, 2, 29), EConvertError);
+  EXPECT_THROW(EncodeTime(24, 0, 0, 0), EConvertError);
+}
+
+}  // namespace

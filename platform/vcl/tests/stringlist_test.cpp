@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Classes.hpp"
+
+namespace {
+
+std::string WriteFile(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+  return name;
+}
+
+TEST(StringList, LinesEndWithCrLfCrOrLfAndNulEndsTheText) {
+  static const char kText[] = "a\r\nb\rc\n\r\nlast\0hidden\n";
+  const std::string file =
+      WriteFile("stringlist_endings.txt", std::string(kText, sizeof kText - 1));
+  TStringList list;
+  list.LoadFromFile(file);
+  ASSERT_EQ(list.Count, 5);
+  EXPECT_EQ(list.Strings[0], "a");
+  EXPECT_EQ(list.Strings[1], "b");
+  EXPECT_EQ(list[2], "c");
+  EXPECT_EQ(list[3], "");
+  EXPECT_EQ(list[4], "last");
+}
+
+TEST(StringList, LastLineNeedsNoEndAndEmptyFileHasNoLines) {
+  TStringList list;
+  list.Add("old");
+  list.LoadFromFile(WriteFile("stringlist_noend.txt", "x\ny"));
+  ASSERT_EQ(list.Count, 2);
+  EXPECT_EQ(list[1], "y");
+  list.LoadFromFile(WriteFile("stringlist_empty.txt", ""));
+  EXPECT_EQ(list.Count, 0);
+}
+
+TEST(StringList, OpenFailureNamesTheFullPath) {
+  TStringList list;
+  for (const std::string name : {"no_such_dir/channels.dta", "."}) {
+    const std::string full = std::filesystem::absolute(name).string();
+    try {
+      list.LoadFromFile(name);
+      ADD_FAILURE() << name;
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(e.Message, "Cannot open file " + full);
+    }
+  }
+}
+
+TEST(StringList, IndexOfIgnoresCaseAndBadIndicesRaise) {
+  TStringList list;
+  list.Add("I");
+  list.Add("III");
+  EXPECT_EQ(list.IndexOf("iii"), 1);
+  EXPECT_EQ(list.IndexOf("II"), -1);
+  try {
+    list.Strings[2];
+    FAIL();
+  } catch (const EStringListError& e) {
+    EXPECT_EQ(e.Message, "List index out of bounds (2)");
+  }
+  EXPECT_THROW(list.Delete(-1), EStringListError);
+  list.Insert(2, "end");
+  EXPECT_EQ(list.Strings[2], "end");
+}
+
+}  // namespace
