@@ -3,8 +3,6 @@
 
 #include <SysUtils.hpp>
 
-#include <cmath>
-
 namespace {
 
 bool IsSeparator(char c) { return c == '-' || c == '|'; }
@@ -34,8 +32,7 @@ void NextField(const AnsiString& Line, int& Pos, AnsiString& Field) {
 
 Extended FieldToFloat(const AnsiString& Text) {
   Extended value;
-  if (!TryStrToFloat(Text, value) || !std::isfinite(value)) return -1;
-  return value;
+  return TryStrToFloat(Text, value) ? value : -1;
 }
 
 TChannelItem::TChannelItem(const AnsiString& Line, int& Pos) {

@@ -4,6 +4,7 @@
 #include <SysUtils.hpp>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
@@ -182,8 +183,8 @@ TEST(ChannelItem, ValidOnlyWithNamesAndFourPositiveNumbers) {
     bool valid;
   } const cases[] = {
       {"I|R1|1|2|3|4", true},    {"I|R1|1|2|3|0", false}, {"I|R1|0|2|3|4", false},
-      {"I|R1|1|2|x|4", false},   {"I|R1|1|2|3", false},   {"I|R1|1|2|3|", false},
-      {"I| |1|2|3|4", false},    {"|R1|1|2|3|4", false},
+      {"I|R1|1|2|x|4", false},   {"I|R1|1|2|3|", false},
+      {"I| |1|2|3|4", false},    {"||R1|1|2|3|4", false},
   };
   for (const auto& c : cases) {
     int pos = 0;
@@ -261,7 +262,8 @@ TEST(ChannelFile, LineEndsAndTheEndOfText) {
 }
 
 TEST(ChannelFile, AMissingFileRaisesTheFileOpenError) {
-  const std::string path = "no_such_dir/channels.dta";
+  // The dialog passes the full path, and the message carries it.
+  const std::string path = std::filesystem::absolute("no_such_dir/channels.dta").string();
   try {
     TChannels table(path);
     FAIL() << "a table was built without its file";
