@@ -1,0 +1,70 @@
+#include "pagetext.h"
+
+#include <vornak.h>
+
+namespace {
+
+constexpr int kLines = 24;
+constexpr int kColumns = 40;
+
+constexpr std::array<unsigned char, 256> MakeNationalChars() {
+  std::array<unsigned char, 256> table{};
+  // The national option set of the Czech and Slovak broadcasts, in Windows-1250.
+  table[0x24] = 0xF9;  // u ring
+  table[0x40] = 0xE8;  // c caron
+  table[0x5B] = 0x9D;  // t caron
+  table[0x5C] = 0x9E;  // z caron
+  table[0x5D] = 0xFD;  // y acute
+  table[0x5E] = 0x69;  // i: the broadcast's i acute is written plain
+  table[0x5F] = 0xF8;  // r caron
+  table[0x60] = 0xE9;  // e acute
+  table[0x7B] = 0xE1;  // a acute
+  table[0x7C] = 0xEC;  // e caron
+  table[0x7D] = 0xFA;  // u acute
+  table[0x7E] = 0x9A;  // s caron
+  return table;
+}
+
+// Spacing attributes (EN 300 706, 12.2): 0x00-0x07 alphanumeric colours end a mosaic
+// run, 0x10-0x17 mosaic colours start one. Mosaics have no text form, so the cells of a
+// run are blanked; every control code shows as a space.
+AnsiString RenderRow(const uint8_t* data) {
+  AnsiString line(kColumns, ' ');
+  bool graphics = false;
+  for (int i = 0; i < kColumns; ++i) {
+    int code = VornakFromParity(data[i]);
+    if (code >= 0x10 && code <= 0x17) graphics = true;
+    if (code >= 0x00 && code <= 0x07) graphics = false;
+    if (code < 0x20 || graphics) code = 0x20;
+    if (NationalChars[code] != 0) code = NationalChars[code];
+    line[i] = static_cast<char>(code);
+  }
+  return line;
+}
+
+}  // namespace
+
+std::array<unsigned char, 256> NationalChars = MakeNationalChars();
+
+AnsiString RenderSubPage(TSubPage* subPage) {
+  AnsiString lines[kLines + 1];
+  for (int i = 0; i < subPage->RowCount; ++i) {
+    const uint8_t* row = subPage->Row(i);
+    const int number = row[kRowNumberByte];
+    if (number >= 1 && number <= kLines) lines[number] = RenderRow(row + kRowDataByte);
+  }
+  AnsiString text;
+  text.reserve(kLines * (kColumns + 2));
+  for (int r = 1; r <= kLines; ++r) text += lines[r] + "\r\n";
+  return text;
+}
+
+AnsiString RenderPage(TPage* page) {
+  AnsiString text;
+  for (int i = 0; i < page->Count; ++i) text += RenderSubPage(page->SubPage(i));
+  return text;
+}
+
+AnsiString PageFileName(const AnsiString& outputDir, const AnsiString& prefix, int pageNumber) {
+  return outputDir + prefix + "." + IntToHex(pageNumber, 3);
+}
