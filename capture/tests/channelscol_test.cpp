@@ -25,19 +25,16 @@ class DecimalMark {
   char saved_;
 };
 
-// Writes a table file into the test's working directory; the name is unique per test.
-std::string WriteTable(const std::string& text) {
-  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string("channels_") + info->test_suite_name() + "_" + info->name();
-  for (char& c : name)
-    if (c == '/') c = '_';
-  name += ".dta";
-  std::ofstream(name, std::ios::binary) << text;
-  return name;
-}
-
+// Builds a table from a file with this text, written into the test's working directory
+// for the moment of loading.
 std::unique_ptr<TChannels> Load(const std::string& text) {
-  return std::make_unique<TChannels>(WriteTable(text));
+  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name =
+      std::string("channels_") + info->test_suite_name() + "_" + info->name() + ".dta";
+  std::ofstream(name, std::ios::binary) << text;
+  auto table = std::make_unique<TChannels>(name);
+  std::filesystem::remove(name);
+  return table;
 }
 
 struct Channel {
@@ -365,26 +362,43 @@ TEST(FindString, ExactAndFromTheFront) {
 
 // ---- An empty plan -------------------------------------------------------------------
 
+// Every answer about the current channel, as the tuner dialog asks for them.
+void ExpectNoChannel(TChannels& table) {
+  EXPECT_EQ(table.GetBand(), "");
+  EXPECT_EQ(table.GetChannel(), "");
+  EXPECT_EQ(table.Frequency(), 0);
+  EXPECT_EQ(table.LowLimit(), 0);
+  EXPECT_EQ(table.HighLimit(), 0);
+}
+
 TEST(Channels, AnEmptyPlanAnswersSafely) {
-  // Both an empty file and a file whose lines give no valid record of one plan.
+  // An empty file, a file without data, and a file whose lines give no valid record of
+  // the second plan: the selected plan is empty in all three.
   for (const char* text : {"", "Title only\n", "I|R1-1-2-3-4|\n"}) {
     SCOPED_TRACE(text);
     auto table = Load(text);
-    table->SetOirt(false);  // the CCIR plan is empty in all three
     EXPECT_EQ(table->Count(), 0);
-    table->SetIndex(3);
-    table->SelectNearest(100);
+    ExpectNoChannel(*table);  // as created, before any move
+
     table->SelectBand("I");
     table->SelectChannel("E2");
-    EXPECT_EQ(table->GetBand(), "");
-    EXPECT_EQ(table->GetChannel(), "");
-    EXPECT_EQ(table->Frequency(), 0);
-    EXPECT_EQ(table->LowLimit(), 0);
-    EXPECT_EQ(table->HighLimit(), 0);
+    EXPECT_EQ(table->FIndex, 0);  // no channel matched, nothing moved
+    table->SetIndex(3);
+    EXPECT_EQ(table->FIndex, -1);  // clamped into an empty range: no channel
+    table->SelectNearest(100);
+    EXPECT_EQ(table->FIndex, -1);
+    ExpectNoChannel(*table);
     EXPECT_TRUE(Strings(std::unique_ptr<TMyStringList>(table->BandList())).empty());
     EXPECT_TRUE(Strings(std::unique_ptr<TMyStringList>(table->ChannelList())).empty());
-    EXPECT_LT(table->FIndex, 1);
   }
+}
+
+TEST(Channels, LeavingAnEmptyPlanSelectsTheFirstChannel) {
+  auto table = Load("I|R1-1-2-3-4|\nII|R3-5-6-7-8|\n");
+  table->SetIndex(0);
+  EXPECT_EQ(table->FIndex, -1);
+  table->SetOirt(true);
+  EXPECT_EQ(table->GetChannel(), "R1");
 }
 
 // ---- The shipped table ---------------------------------------------------------------
