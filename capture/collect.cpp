@@ -36,8 +36,10 @@ void TCollection::SetCapacity(int capacity) {
     return;
   }
   if (capacity != Capacity) {
+    // The slots grow by Delta as seen from outside; the vector below grows geometrically,
+    // so a long queue does not copy itself on every tenth insertion.
     Items.resize(capacity);
-    Items.shrink_to_fit();
+    if (capacity < Capacity) Items.shrink_to_fit();
     Capacity = capacity;
   }
 }

@@ -23,6 +23,9 @@ enum : int {
 class TCollection : public TObject {
  public:
   TCollection(int capacity, int delta);
+  // Destroys the items still held. It runs after the derived part is gone, so it frees
+  // them with TCollection::FreeItem; a class that frees its items otherwise must call
+  // FreeAll in its own destructor.
   ~TCollection() override;
 
   // Raises CollException for the codes above (info is the index of coIndexError);

@@ -12,18 +12,23 @@
 #include <vector>
 
 #include "channelscol.h"
+#include "pc/testing/virtual_machine.h"
 
 namespace {
 
-// Sets the locale's decimal separator for one test and puts the old one back.
-class DecimalMark {
- public:
-  explicit DecimalMark(char mark) : saved_(DecimalSeparator) { DecimalSeparator = mark; }
-  ~DecimalMark() { DecimalSeparator = saved_; }
+// The decimal separator comes from the user's locale, which is the emulated PC's. Tests
+// that depend on it boot a machine with one of these; the others run on a plain machine.
+constexpr const char* kCommaLocale = "cs_CZ";
+constexpr const char* kPointLocale = "en_US";
 
- private:
-  char saved_;
+std::string WithLocale(const char* locale) { return std::string("Locale=") + locale + "\n"; }
+
+class OnMachine : public testing::Test {
+  pc::testing::VirtualMachine vm_;
 };
+using ChannelItem = OnMachine;
+using ChannelFile = OnMachine;
+using Channels = OnMachine;
 
 // Builds a table from a file with this text, written into the test's working directory
 // for the moment of loading.
@@ -82,7 +87,7 @@ struct FieldCase {
 };
 
 TEST(NextField, ReadsOneFieldAndStopsOnItsEnd) {
-  DecimalMark mark(',');
+  pc::testing::VirtualMachine vm(WithLocale(kCommaLocale));
   const FieldCase cases[] = {
       {"I|R1-1", 1, "I", 2},       // stops on the separator that closed the field
       {"I|R1-1", 2, "R1", 5},      // a separator under the position is skipped
@@ -114,7 +119,7 @@ TEST(NextField, ReadsOneFieldAndStopsOnItsEnd) {
 }
 
 TEST(FieldToFloat, ConvertsWithTheLocaleOrGivesMinusOne) {
-  DecimalMark mark('.');
+  pc::testing::VirtualMachine vm(WithLocale(kPointLocale));
   EXPECT_EQ(FieldToFloat("48.25"), 48.25L);
   EXPECT_EQ(FieldToFloat("862"), 862.0L);
   EXPECT_EQ(FieldToFloat("0"), 0.0L);
@@ -123,20 +128,20 @@ TEST(FieldToFloat, ConvertsWithTheLocaleOrGivesMinusOne) {
 }
 
 TEST(FieldToFloat, PointAndCommaReadAlikeInEveryLocale) {
-  for (char locale : {'.', ','}) {
-    DecimalMark mark(locale);
+  for (const char* locale : {kPointLocale, kCommaLocale}) {
+    pc::testing::VirtualMachine vm(WithLocale(locale));
     for (const char* written : {"|48.25|", "|48,25|", "|4 8 . 2 5|"}) {
       int pos = 1;
       AnsiString field;
       NextField(written, pos, field);
-      EXPECT_EQ(FieldToFloat(field), 48.25L) << written << " with '" << locale << "'";
+      EXPECT_EQ(FieldToFloat(field), 48.25L) << written << " in " << locale;
     }
   }
 }
 
 // ---- Records and lines ---------------------------------------------------------------
 
-TEST(ChannelItem, ReadsTheTwoRecordsOfALine) {
+TEST_F(ChannelItem, ReadsTheTwoRecordsOfALine) {
   const AnsiString line = "I|R1|1|2|3|4|E2|5|6|7|8";
   int pos = 2;  // where the band name stopped
   TChannelItem oirt(line, pos);
@@ -153,7 +158,7 @@ TEST(ChannelItem, ReadsTheTwoRecordsOfALine) {
   EXPECT_TRUE(ccir.IsValid());
 }
 
-TEST(ChannelItem, AStartAtOneOrBelowContinuesAfterTheBand) {
+TEST_F(ChannelItem, AStartAtOneOrBelowContinuesAfterTheBand) {
   for (int start : {0, 1}) {
     int pos = start;
     TChannelItem item("III|R6-174-182-175.25-181.75", pos);
@@ -162,7 +167,7 @@ TEST(ChannelItem, AStartAtOneOrBelowContinuesAfterTheBand) {
   }
 }
 
-TEST(ChannelItem, WithoutANameTheRecordTakesOneFieldLess) {
+TEST_F(ChannelItem, WithoutANameTheRecordTakesOneFieldLess) {
   const AnsiString line = "I||1|2|3|E4|5|6|7|8";
   int pos = 2;
   TChannelItem oirt(line, pos);
@@ -174,7 +179,7 @@ TEST(ChannelItem, WithoutANameTheRecordTakesOneFieldLess) {
   EXPECT_TRUE(ccir.IsValid());
 }
 
-TEST(ChannelItem, ValidOnlyWithNamesAndFourPositiveNumbers) {
+TEST_F(ChannelItem, ValidOnlyWithNamesAndFourPositiveNumbers) {
   struct {
     const char* line;
     bool valid;
@@ -191,7 +196,7 @@ TEST(ChannelItem, ValidOnlyWithNamesAndFourPositiveNumbers) {
 
 // ---- Files ---------------------------------------------------------------------------
 
-TEST(ChannelFile, DataStartsAtTheFirstLineOfBandI) {
+TEST_F(ChannelFile, DataStartsAtTheFirstLineOfBandI) {
   auto table = Load(
       "Channel table\n"
       "Band|Ch-Low-High-Vision-Sound|Ch-Low-High-Vision-Sound\n"
@@ -202,7 +207,7 @@ TEST(ChannelFile, DataStartsAtTheFirstLineOfBandI) {
   EXPECT_EQ(Names(Plan(*table, false)), (std::vector<std::string>{"E2", "E5"}));
 }
 
-TEST(ChannelFile, WithoutABandILineOnlyTheLastLineIsData) {
+TEST_F(ChannelFile, WithoutABandILineOnlyTheLastLineIsData) {
   auto table = Load(
       "II|R3-76-84-77.25-83.75|\n"
       "III|R6-174-182-175.25-181.75|E5-174-181-175.25-180.75\n"
@@ -211,13 +216,13 @@ TEST(ChannelFile, WithoutABandILineOnlyTheLastLineIsData) {
   EXPECT_EQ(Names(Plan(*table, false)), (std::vector<std::string>{"21"}));
 }
 
-TEST(ChannelFile, BandIOnTheLastLineIsNotSearchedFor) {
+TEST_F(ChannelFile, BandIOnTheLastLineIsNotSearchedFor) {
   // The search looks at every line but the last; the last is the start either way.
   auto table = Load("II|R3-76-84-77.25-83.75|\nI|R1-48.5-56.5-49.75-56.25|\n");
   EXPECT_EQ(Names(Plan(*table, true)), (std::vector<std::string>{"R1"}));
 }
 
-TEST(ChannelFile, ALineWithOnlyTheFirstPlan) {
+TEST_F(ChannelFile, ALineWithOnlyTheFirstPlan) {
   // Without a final separator the second record is built from the repeated last
   // character; with one, the second record is empty and dropped.
   auto open = Load("I|R1-1-2-3-4\n");
@@ -230,7 +235,7 @@ TEST(ChannelFile, ALineWithOnlyTheFirstPlan) {
   EXPECT_EQ(closed->Count(), 0);
 }
 
-TEST(ChannelFile, ALineWithOnlyTheSecondPlan) {
+TEST_F(ChannelFile, ALineWithOnlyTheSecondPlan) {
   // An empty first name and three empty numbers leave the second part in place.
   auto table = Load("I|R1-1-2-3-4|E2-5-6-7-8\nI|---|E3-9-10-11-12\n");
   EXPECT_EQ(Names(Plan(*table, true)), (std::vector<std::string>{"R1"}));
@@ -238,7 +243,7 @@ TEST(ChannelFile, ALineWithOnlyTheSecondPlan) {
             (std::vector<Channel>{{"I", "E2", 5, 6, 7}, {"I", "E3", 9, 10, 11}}));
 }
 
-TEST(ChannelFile, IgnoredLinesAndDroppedRecords) {
+TEST_F(ChannelFile, IgnoredLinesAndDroppedRecords) {
   auto table = Load(
       "I|R1-1-2-3-4|E2-5-6-7-8\n"
       "+ a remark|R9-1-2-3-4|E9-1-2-3-4\n"
@@ -252,13 +257,13 @@ TEST(ChannelFile, IgnoredLinesAndDroppedRecords) {
   EXPECT_EQ(Names(Plan(*table, false)), (std::vector<std::string>{"E2", "E3", "E5"}));
 }
 
-TEST(ChannelFile, LineEndsAndTheEndOfText) {
+TEST_F(ChannelFile, LineEndsAndTheEndOfText) {
   auto table = Load(std::string("Title\r\nI|R1-1-2-3-4|\rI|R2-5-6-7-8|\r\nI|R3-9-10-11-12|\n") +
                     '\0' + "I|R4-13-14-15-16|\n");
   EXPECT_EQ(Names(Plan(*table, true)), (std::vector<std::string>{"R1", "R2", "R3"}));
 }
 
-TEST(ChannelFile, AMissingFileRaisesTheFileOpenError) {
+TEST_F(ChannelFile, AMissingFileRaisesTheFileOpenError) {
   // The dialog passes the full path, and the message carries it.
   const std::string path = std::filesystem::absolute("no_such_dir/channels.dta").string();
   try {
@@ -276,7 +281,7 @@ constexpr const char* kThreeChannels =
     "I|R2-58-66-59.25-65.75|E3-54-61-55.25-60.75\n"
     "I|---|E4-61-68-62.25-67.75\n";
 
-TEST(Channels, StartsOnTheFirstChannelOfTheSecondPlan) {
+TEST_F(Channels, StartsOnTheFirstChannelOfTheSecondPlan) {
   auto table = Load(kThreeChannels);
   EXPECT_FALSE(table->FOirt);
   EXPECT_EQ(table->FIndex, 0);
@@ -287,7 +292,7 @@ TEST(Channels, StartsOnTheFirstChannelOfTheSecondPlan) {
   EXPECT_EQ(table->HighLimit(), 54.0L);
 }
 
-TEST(Channels, SelectNearestPicksTheClosestAndATieGoesDown) {
+TEST_F(Channels, SelectNearestPicksTheClosestAndATieGoesDown) {
   auto table = Load(kThreeChannels);  // 48.25, 55.25, 62.25
   const struct {
     Extended x;
@@ -303,7 +308,7 @@ TEST(Channels, SelectNearestPicksTheClosestAndATieGoesDown) {
   }
 }
 
-TEST(Channels, SelectByNameTakesTheFirstMatchOrTheLastChannel) {
+TEST_F(Channels, SelectByNameTakesTheFirstMatchOrTheLastChannel) {
   auto table = Load(
       "I|R1-1-2-3-4|E2-1-2-3-4\n"
       "III|R6-5-6-7-8|E5-5-6-7-8\n"
@@ -319,7 +324,7 @@ TEST(Channels, SelectByNameTakesTheFirstMatchOrTheLastChannel) {
   EXPECT_EQ(table->FIndex, 3);
 }
 
-TEST(Channels, NameListsHoldEachNameOnceAndLeaveTheLastChannelCurrent) {
+TEST_F(Channels, NameListsHoldEachNameOnceAndLeaveTheLastChannelCurrent) {
   auto table = Load(
       "I|R1-1-2-3-4|E2-1-2-3-4\n"
       "I|R2-5-6-7-8|E3-5-6-7-8\n"
@@ -334,7 +339,7 @@ TEST(Channels, NameListsHoldEachNameOnceAndLeaveTheLastChannelCurrent) {
   EXPECT_EQ(table->FIndex, 3);
 }
 
-TEST(Channels, IndexStaysInsideThePlan) {
+TEST_F(Channels, IndexStaysInsideThePlan) {
   auto table = Load(kThreeChannels);  // OIRT 2 channels, CCIR 3
   table->SetIndex(-5);
   EXPECT_EQ(table->FIndex, 0);
@@ -371,7 +376,7 @@ void ExpectNoChannel(TChannels& table) {
   EXPECT_EQ(table.HighLimit(), 0);
 }
 
-TEST(Channels, AnEmptyPlanAnswersSafely) {
+TEST_F(Channels, AnEmptyPlanAnswersSafely) {
   // An empty file, a file without data, and a file whose lines give no valid record of
   // the second plan: the selected plan is empty in all three.
   for (const char* text : {"", "Title only\n", "I|R1-1-2-3-4|\n"}) {
@@ -393,7 +398,7 @@ TEST(Channels, AnEmptyPlanAnswersSafely) {
   }
 }
 
-TEST(Channels, LeavingAnEmptyPlanSelectsTheFirstChannel) {
+TEST_F(Channels, LeavingAnEmptyPlanSelectsTheFirstChannel) {
   auto table = Load("I|R1-1-2-3-4|\nII|R3-5-6-7-8|\n");
   table->SetIndex(0);
   EXPECT_EQ(table->FIndex, -1);
@@ -436,15 +441,16 @@ const std::vector<Channel> kCcir = Expand({
 TEST(ShippedTable, HoldsBothPlansCompleteInEveryLocale) {
   ASSERT_EQ(kOirt.size(), 61u);
   ASSERT_EQ(kCcir.size(), 60u);
-  for (char locale : {'.', ','}) {
-    DecimalMark mark(locale);
+  for (const char* locale : {kPointLocale, kCommaLocale}) {
+    pc::testing::VirtualMachine vm(WithLocale(locale));
     TChannels table(SHIPPED_CHANNEL_TABLE);
-    EXPECT_EQ(Plan(table, true), kOirt) << "with '" << locale << "'";
-    EXPECT_EQ(Plan(table, false), kCcir) << "with '" << locale << "'";
+    EXPECT_EQ(Plan(table, true), kOirt) << "in " << locale;
+    EXPECT_EQ(Plan(table, false), kCcir) << "in " << locale;
   }
 }
 
 TEST(ShippedTable, PlansAscendWithUniqueNames) {
+  pc::testing::VirtualMachine vm;
   TChannels table(SHIPPED_CHANNEL_TABLE);
   for (bool oirt : {true, false}) {
     const std::vector<Channel> plan = Plan(table, oirt);

@@ -203,7 +203,7 @@ AnsiString FormatFloat(const AnsiString& pattern, Extended value) {
   } else if (minInt == 0 && intLen == 1 && body[0] == '0') {
     body.erase(0, 1);
   }
-  if (body.empty() || body == ".") body = "0";
+  if (body.empty() || body == ".") body.assign(1, '0');
   bool allZero = true;
   for (char ch : body) allZero = allZero && (ch == '0' || ch == '.');
   return Localise((negative && !allZero ? "-" : "") + body, thousands);

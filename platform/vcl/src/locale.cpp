@@ -5,6 +5,7 @@
 
 #include "SysUtils.hpp"
 #include "pc/clock.h"
+#include "pc/machine.h"
 
 vcl::LocaleChar DecimalSeparator(&vcl::FormatSettings::decimal);
 vcl::LocaleChar ThousandSeparator(&vcl::FormatSettings::thousand);
@@ -27,9 +28,15 @@ constexpr KnownLanguage kLanguages[] = {
     {"es", {',', '.', ':'}},
 };
 
-std::mutex g_mutex;
-bool g_loaded = false;
-FormatSettings g_settings;
+// The settings belong to the machine the program runs on, so every machine booted in
+// one process reads its own locale.
+struct LocaleState {
+  std::mutex mutex;
+  bool loaded = false;
+  FormatSettings settings;
+};
+
+LocaleState& State() { return pc::Machine::Get().State<LocaleState>(); }
 
 std::string UserLocaleName() {
   std::string name = pc::MachineLocale();
@@ -41,11 +48,11 @@ std::string UserLocaleName() {
   return "C";
 }
 
-void Load() {
+void Load(LocaleState& state) {
   FormatSettings settings;
   if (!SettingsOfLocale(UserLocaleName(), settings)) settings = FormatSettings{};
-  g_settings = settings;
-  g_loaded = true;
+  state.settings = settings;
+  state.loaded = true;
 }
 
 }  // namespace
@@ -64,21 +71,24 @@ bool SettingsOfLocale(const std::string& name, FormatSettings& out) {
 }
 
 LocaleChar::operator char() const {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (!g_loaded) Load();
-  return g_settings.*field_;
+  LocaleState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  if (!state.loaded) Load(state);
+  return state.settings.*field_;
 }
 
 LocaleChar& LocaleChar::operator=(char value) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (!g_loaded) Load();
-  g_settings.*field_ = value;
+  LocaleState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  if (!state.loaded) Load(state);
+  state.settings.*field_ = value;
   return *this;
 }
 
 }  // namespace vcl
 
 void GetFormatSettings() {
-  std::lock_guard<std::mutex> lock(vcl::g_mutex);
-  vcl::Load();
+  vcl::LocaleState& state = vcl::State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  vcl::Load(state);
 }

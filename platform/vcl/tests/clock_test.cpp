@@ -2,14 +2,15 @@
 
 #include "SysUtils.hpp"
 #include "pc/clock.h"
+#include "pc/testing/virtual_machine.h"
 
 namespace {
 
 // Now() is the machine's boot time plus its emulated uptime, in days since 1899-12-30.
 TEST(Clock, NowFollowsTheEmulatedClock) {
-  const double boot = EncodeDate(2026, 12, 16) + EncodeTime(8, 0, 0, 0);
+  pc::testing::VirtualMachine vm;  // starts 2026-12-16 08:00:00
   const double before = Now();
-  EXPECT_NEAR(before, boot + pc::Now() / 86400e6, 1e-9);
+  EXPECT_EQ(before, EncodeDate(2026, 12, 16) + EncodeTime(8, 0, 0, 0));
   pc::Sleep(1500 * 1000);
   const double after = Now();
   EXPECT_NEAR((after - before) * 86400e3, 1500.0, 0.01);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "SysUtils.hpp"
+#include "pc/testing/virtual_machine.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ class LocaleTest : public ::testing::Test {
   }
 
  private:
+  pc::testing::VirtualMachine vm_;  // its profile names no locale
   bool hadOld_ = false;
   std::string old_;
 };
@@ -46,6 +48,22 @@ TEST_F(LocaleTest, SeparatorsComeFromTheStandInsOwnTable) {
     Use(c.locale);
     EXPECT_EQ(static_cast<char>(DecimalSeparator), c.decimal) << c.locale;
   }
+}
+
+// The machine's own locale comes before the environment's, and is read by every
+// machine anew.
+TEST(MachineLocale, ComesBeforeTheEnvironment) {
+  setenv("LC_NUMERIC", "en_US", 1);
+  {
+    pc::testing::VirtualMachine vm("Locale=de_DE\n");
+    EXPECT_EQ(static_cast<char>(DecimalSeparator), ',');
+    DecimalSeparator = '#';
+  }
+  {
+    pc::testing::VirtualMachine vm("Locale=en_GB.UTF-8\n");
+    EXPECT_EQ(static_cast<char>(DecimalSeparator), '.');
+  }
+  unsetenv("LC_NUMERIC");
 }
 
 TEST_F(LocaleTest, StrToFloatReadsTheLocaleMarkOnly) {

@@ -2,14 +2,30 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "Classes.hpp"
 
 namespace {
 
+// Writes a file in a folder of this test program's own, beside nothing else.
 std::string WriteFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-  return name;
+  struct TempDir {
+    TempDir()
+        : path(std::filesystem::temp_directory_path() /
+               ("vcl-stringlist-" + std::to_string(::getpid()))) {
+      std::filesystem::create_directories(path);
+    }
+    ~TempDir() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+  };
+  static const TempDir dir;
+  const std::string path = (dir.path / name).string();
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
 }
 
 TEST(StringList, LinesEndWithCrLfCrOrLfAndNulEndsTheText) {

@@ -1,0 +1,157 @@
+// The page store under its two loads: the same subpage received again and again (most
+// of what a channel sends), and a full store of every page number being purged.
+// Memory held is counted by the allocator of this program (usable bytes of live blocks).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "pagestore.h"
+#include "pc/clock.h"
+#include "pc/testing/virtual_machine.h"
+
+namespace {
+std::atomic<int64_t> g_liveBytes{0};
+}
+
+void* operator new(size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  g_liveBytes += static_cast<int64_t>(malloc_usable_size(p));
+  return p;
+}
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept {
+  if (p == nullptr) return;
+  g_liveBytes -= static_cast<int64_t>(malloc_usable_size(p));
+  std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }
+
+namespace {
+
+constexpr int kFirstPage = 0x100;
+constexpr int kLastPage = 0x899;
+constexpr int kSubPages = 5;
+
+// A full subpage as captured: the header and rows 1 to 24.
+std::vector<DecodedPacket> Records(int page, int sub, int clock) {
+  std::vector<DecodedPacket> rows(25);
+  for (int r = 0; r < 25; ++r) {
+    rows[r].Magazine = static_cast<uint8_t>(page >> 8 & 7);
+    rows[r].Row = static_cast<uint8_t>(r);
+    for (int i = 0; i < 40; ++i) rows[r].Data[i] = static_cast<uint8_t>(0x80 | (page + sub + r + i));
+  }
+  rows[0].Data[39] = static_cast<uint8_t>(clock);  // the header's clock changes every time
+  return rows;
+}
+
+void DrainQueue() {
+  while (ChangeQueue->Count > 0) {
+    TObject* snapshot = ChangeQueue->ItemAt(0);
+    ChangeQueue->DeleteAt(0);
+    delete snapshot;
+  }
+}
+
+struct Queue {
+  Queue() { ChangeQueue = new TCollection(100, 10); }
+  ~Queue() {
+    delete ChangeQueue;
+    ChangeQueue = nullptr;
+  }
+};
+
+void FillStore(TPages& store) {
+  for (int page = kFirstPage; page <= kLastPage; ++page)
+    for (int sub = 1; sub <= kSubPages; ++sub) {
+      std::vector<DecodedPacket> rows = Records(page, sub, 0);
+      AddSubPage(&store, new TSubPage(page, sub, 25, rows.data()));
+    }
+  DrainQueue();
+}
+
+void BM_RepeatedSubPage(benchmark::State& state) {
+  Queue queue;
+  TPages store;
+  std::vector<DecodedPacket> rows = Records(0x100, 1, 0);
+  AddSubPage(&store, new TSubPage(0x100, 1, 25, rows.data()));
+  DrainQueue();
+  int clock = 0;
+  for (auto _ : state) {
+    rows[0].Data[39] = static_cast<uint8_t>(++clock);
+    AddSubPage(&store, new TSubPage(0x100, 1, 25, rows.data()));
+  }
+  if (ChangeQueue->Count != 0) state.SkipWithError("a repetition queued a snapshot");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RepeatedSubPage);
+
+// Filing every subpage of a full channel once (each a change, each queuing a snapshot).
+void BM_FillStore(benchmark::State& state) {
+  Queue queue;
+  int64_t held = 0;
+  for (auto _ : state) {
+    const int64_t before = g_liveBytes;
+    TPages* store = new TPages;
+    FillStore(*store);
+    held = g_liveBytes - before;
+    state.PauseTiming();
+    delete store;
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * (kLastPage - kFirstPage + 1) * kSubPages);
+  state.counters["bytes_held"] = static_cast<double>(held);
+}
+BENCHMARK(BM_FillStore)->Unit(benchmark::kMillisecond);
+
+// The purge every 10 s finds nothing expired: the cost of looking at every subpage.
+void BM_PurgeFullStoreNothingExpired(benchmark::State& state) {
+  Queue queue;
+  const int64_t before = g_liveBytes;
+  TPages store;
+  FillStore(store);
+  const int64_t held = g_liveBytes - before;
+  for (auto _ : state) PurgePages(&store);
+  if (store.Count != kLastPage - kFirstPage + 1) state.SkipWithError("pages went");
+  state.SetItemsProcessed(state.iterations());
+  state.counters["pages"] = store.Count;
+  state.counters["bytes_held"] = static_cast<double>(held);
+}
+BENCHMARK(BM_PurgeFullStoreNothingExpired)->Unit(benchmark::kMicrosecond);
+
+// Every subpage has expired: the store empties and every page queues its last snapshot.
+void BM_PurgeFullStoreAllExpired(benchmark::State& state) {
+  Queue queue;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TPages store;
+    FillStore(store);
+    pc::Sleep(11LL * 60 * 1000 * 1000);
+    state.ResumeTiming();
+    PurgePages(&store);
+    state.PauseTiming();
+    if (store.Count != 0) state.SkipWithError("pages stayed");
+    DrainQueue();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PurgeFullStoreAllExpired)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// The store runs on an emulated PC with a virtual clock, as in the tests.
+int main(int argc, char** argv) {
+  pc::testing::VirtualMachine vm;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
