@@ -1,0 +1,44 @@
+// The contract of the tele driver's device "\\.\TELE", shared by the driver and the
+// receiver library: control codes and request records. A read returns one 52-byte
+// TVornakPacket (vornak.h), byte for byte as the card wrote it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tele {
+
+// Device type 0x80FF, buffered transfer, any access; the function number in bits 2 to 13.
+constexpr uint32_t TeleControlCode(uint32_t function) { return (0x80FFu << 16) | (function << 2); }
+
+inline constexpr uint32_t IOCTL_TELE_GET_INFO = TeleControlCode(5);  // 0x80FF0014
+inline constexpr uint32_t IOCTL_TELE_SET_DATA = TeleControlCode(6);  // 0x80FF0018
+inline constexpr uint32_t IOCTL_TELE_GET_DATA = TeleControlCode(7);  // 0x80FF001C
+inline constexpr uint32_t IOCTL_TELE_RESET = TeleControlCode(8);     // 0x80FF0020
+
+static_assert(IOCTL_TELE_GET_INFO == 0x80FF0014 && IOCTL_TELE_RESET == 0x80FF0020);
+
+// Answer of IOCTL_TELE_GET_INFO: the driver's state at the time of the request.
+struct InfoStruct {
+  uint32_t Overflow;   // 1 when the ring filled up since the last read or reset
+  uint32_t InPos;      // ring write index, 0 to 999
+  uint32_t OutPos;     // ring read index, 0 to 999
+  uint32_t InSize;     // records waiting, 0 to 1000
+  uint32_t IRQ_Num;    // the interrupt line from the registry
+  uint32_t Mem_Base;   // address at which the card window is mapped (low 32 bits)
+  uint32_t INT_Count;  // interrupts taken since the driver started
+};
+
+// Header of IOCTL_TELE_SET_DATA (followed by nSize bytes) and IOCTL_TELE_GET_DATA.
+struct InStruct {
+  uint32_t nAddress;  // offset into the card window
+  uint32_t nSize;     // number of bytes
+};
+
+static_assert(sizeof(InfoStruct) == 28);
+static_assert(offsetof(InfoStruct, INT_Count) == 24);
+static_assert(sizeof(InStruct) == 8);
+
+inline constexpr uint32_t kRecordSize = 52;  // one read: one TVornakPacket
+
+}  // namespace tele
