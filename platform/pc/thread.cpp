@@ -25,6 +25,13 @@ Thread::Thread(std::string name, std::function<void()> body, Start start)
 Thread::~Thread() {
   std::thread os;
   if (detail::Scheduler* scheduler = OwnerOf(*rec_)) {
+    if (scheduler->Current() == rec_.get()) {
+      // Destroyed by its own body (a thread that frees itself as it ends): it cannot wait
+      // for its own end, so it is left to end on its own; the machine frees it.
+      MachineLock lock(scheduler->mutex());
+      if (rec_->os.joinable()) rec_->os.detach();
+      return;
+    }
     scheduler->Discard(*rec_);
     scheduler->Join(*rec_, kForever);
     scheduler->ReleaseFiber(*rec_);

@@ -115,6 +115,26 @@ TEST(VirtualThreads, SuspendedThreadRunsOnlyWhenResumedAndIdsAreSequential) {
   EXPECT_EQ(ran, std::vector<std::string>{"later"});
 }
 
+// A thread that frees its own Thread object as it ends (as a self-freeing worker does).
+TEST(VirtualThreads, AThreadMayDestroyItsOwnObject) {
+  VirtualMachine vm;
+  bool done = false;
+  pc::Thread* self = nullptr;
+  self = new pc::Thread(
+      "self-freeing",
+      [&] {
+        pc::Sleep(10);
+        delete self;
+        done = true;
+      },
+      pc::Thread::Start::Suspended);
+  const uint32_t id = self->Id();
+  self->Resume();
+  pc::Sleep(100);
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(pc::ThreadAlive(id));
+}
+
 // Threads created through the platform share one OS thread in virtual mode; their
 // per-thread values must stay apart across waits all the same.
 TEST(VirtualThreads, ThreadLocalValuesBelongToOneEmulatedThread) {
