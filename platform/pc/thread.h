@@ -22,7 +22,8 @@ class Thread {
 
   Thread(std::string name, std::function<void()> body, Start start = Start::Running);
   // Waits for the thread to end (a platform wait). A thread that never started is discarded
-  // without running its body.
+  // without running its body. A thread may destroy its own Thread object from its body; it
+  // then ends on its own when the body returns.
   ~Thread();
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
@@ -43,5 +44,7 @@ uint32_t CurrentThreadId();
 std::string CurrentThreadName();
 // True while the thread with this id exists in the running machine and has not ended.
 bool ThreadAlive(uint32_t id);
+// The same, for a caller that holds the machine lock.
+bool ThreadAliveLocked(uint32_t id);
 
 }  // namespace pc
