@@ -1,0 +1,56 @@
+// A plain INI reader that keeps line numbers, so that every complaint about a file can
+// name the line. Sections and keys compare without regard to case; ';' starts a comment.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+// A fault in a file the user gave; what() is "FILE:LINE: problem".
+class ConfigError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void ThrowConfigError(const std::string& file, int line, const std::string& problem);
+
+struct IniEntry {
+  std::string key;
+  std::string value;
+  int line = 0;
+};
+
+struct IniSection {
+  std::string name;
+  int line = 0;
+  std::vector<IniEntry> entries;
+
+  // nullptr when the key is absent.
+  const IniEntry* Find(const std::string& key) const;
+};
+
+class IniFile {
+ public:
+  // Throws ConfigError for a file that cannot be read, a line that is neither a section,
+  // a key=value pair, a comment nor empty, a key before any section, or a repeated section
+  // or key.
+  static IniFile Load(const std::string& path);
+  static IniFile Parse(const std::string& path, const std::string& text);
+
+  const std::string& path() const { return path_; }
+  const std::vector<IniSection>& sections() const { return sections_; }
+  const IniSection* Find(const std::string& section) const;
+
+ private:
+  std::string path_;
+  std::vector<IniSection> sections_;
+};
+
+bool EqualNoCase(const std::string& a, const std::string& b);
+std::string Trim(const std::string& text);
+// Reads a whole file; throws ConfigError "FILE: cannot read" when it cannot.
+std::string ReadTextFile(const std::string& path);
+
+}  // namespace pc

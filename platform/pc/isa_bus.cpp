@@ -1,0 +1,100 @@
+#include "pc/isa_bus.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace pc {
+
+void IsaWindow::ReadBlock(uint32_t offset, uint8_t* out, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) out[i] = Read(offset + i);
+}
+
+void IsaWindow::WriteBlock(uint32_t offset, const uint8_t* in, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) Write(offset + i, in[i]);
+}
+
+void IsaBus::Map(uint32_t base, uint32_t size, IsaWindow* window) {
+  std::lock_guard<std::mutex> guard(mu_);
+  for (const auto& m : mappings_)
+    if (base < m.base + m.size && m.base < base + size)
+      throw std::invalid_argument("ISA memory window at " + std::to_string(base) +
+                                  " overlaps the one at " + std::to_string(m.base));
+  mappings_.push_back({base, size, window});
+}
+
+void IsaBus::Unmap(IsaWindow* window) {
+  std::lock_guard<std::mutex> guard(mu_);
+  std::erase_if(mappings_, [&](const Mapping& m) { return m.window == window; });
+}
+
+const IsaBus::Mapping* IsaBus::Find(uint32_t address, uint32_t count) const {
+  for (const auto& m : mappings_)
+    if (address >= m.base && uint64_t{address} + count <= uint64_t{m.base} + m.size) return &m;
+  return nullptr;
+}
+
+uint8_t IsaBus::Read8(uint32_t address) {
+  uint8_t value;
+  Read(address, &value, 1);
+  return value;
+}
+
+void IsaBus::Write8(uint32_t address, uint8_t value) { Write(address, &value, 1); }
+
+template <class Whole, class Single>
+void IsaBus::Transfer(uint32_t address, uint32_t count, Whole whole, Single single) {
+  Mapping found{};
+  {
+    std::lock_guard<std::mutex> guard(mu_);
+    if (const Mapping* m = Find(address, count)) found = *m;
+  }
+  if (found.window) {
+    whole(found.window, address - found.base);
+    return;
+  }
+  // Not wholly inside one window: byte by byte, some bytes perhaps where nothing answers.
+  for (uint32_t i = 0; i < count; ++i) {
+    Mapping byte{};
+    {
+      std::lock_guard<std::mutex> guard(mu_);
+      if (const Mapping* m = Find(address + i, 1)) byte = *m;
+    }
+    single(i, byte.window, address + i - byte.base);
+  }
+}
+
+void IsaBus::Read(uint32_t address, uint8_t* out, uint32_t count) {
+  Transfer(
+      address, count,
+      [&](IsaWindow* window, uint32_t offset) { window->ReadBlock(offset, out, count); },
+      [&](uint32_t i, IsaWindow* window, uint32_t offset) {
+        out[i] = window ? window->Read(offset) : 0xFF;
+      });
+}
+
+void IsaBus::Write(uint32_t address, const uint8_t* in, uint32_t count) {
+  Transfer(
+      address, count,
+      [&](IsaWindow* window, uint32_t offset) { window->WriteBlock(offset, in, count); },
+      [&](uint32_t i, IsaWindow* window, uint32_t offset) {
+        if (window) window->Write(offset, in[i]);
+      });
+}
+
+void IsaBus::SetInterruptController(Controller controller) {
+  std::lock_guard<std::mutex> guard(mu_);
+  controller_ = std::move(controller);
+}
+
+void IsaBus::RaiseIrq(int line) {
+  if (line < 0 || line >= kIrqLines)
+    throw std::invalid_argument("no ISA interrupt line " + std::to_string(line));
+  Controller controller;
+  {
+    std::lock_guard<std::mutex> guard(mu_);
+    controller = controller_;
+  }
+  if (controller) controller(line);
+}
+
+}  // namespace pc

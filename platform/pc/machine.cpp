@@ -1,0 +1,161 @@
+#include "pc/machine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <unistd.h>
+
+#include "pc/fatal.h"
+#include "pc/scheduler.h"
+#include "pc/watchdog.h"
+
+namespace pc {
+namespace {
+
+std::mutex g_boot_mu;                      // serializes boot and shutdown
+std::atomic<Machine*> g_machine{nullptr};  // the running machine
+uint64_t g_generation = 0;
+
+std::mutex g_components_mu;
+std::vector<Component>& Components() {
+  static std::vector<Component> components;
+  return components;
+}
+
+int64_t WallClockLocalMicros() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const int64_t utc_micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
+  return utc_micros + int64_t{local.tm_gmtoff} * 1000000;
+}
+
+void ShutdownAtExit() { Machine::Shutdown(); }
+
+}  // namespace
+
+void RegisterComponent(Component component) {
+  std::lock_guard<std::mutex> guard(g_components_mu);
+  Components().push_back(std::move(component));
+}
+
+std::string Machine::DefaultProfilePath() {
+  if (const char* env = std::getenv("VORNAK_MACHINE"); env && *env) return env;
+  std::error_code error;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "machine.ini";
+  return (exe.parent_path() / "machine.ini").string();
+}
+
+Machine* Machine::Running() { return g_machine.load(std::memory_order_acquire); }
+
+Machine& Machine::Get() {
+  if (Machine* machine = Running()) return *machine;
+  std::string path = DefaultProfilePath();
+  {
+    std::lock_guard<std::mutex> guard(g_boot_mu);
+    if (Machine* machine = Running()) return *machine;
+  }
+  if (!std::filesystem::exists(path))
+    Stop(path + ": no machine profile here (set VORNAK_MACHINE to the profile to run on)");
+  Boot(path);
+  return *Running();
+}
+
+Machine::Machine(Profile profile) : profile_(std::move(profile)) {}
+
+Machine::~Machine() = default;
+
+void Machine::Boot(const std::string& profile_path) {
+  std::unique_lock<std::mutex> guard(g_boot_mu);
+  if (Running()) Fatal("a machine is already running; shut it down before booting another");
+  std::unique_ptr<Machine> machine;
+  try {
+    machine.reset(new Machine(Profile::Load(profile_path)));
+    if (!machine->profile_.registry().empty())
+      machine->registry_ = Registry::Load(machine->profile_.registry());
+  } catch (const ConfigError& error) {
+    Stop(error.what());
+  }
+  const Profile& profile = machine->profile_;
+  machine->boot_local_micros_ = profile.clock() == ClockMode::Virtual && profile.start()
+                                    ? *profile.start()
+                                    : WallClockLocalMicros();
+  machine->scheduler_ = std::make_unique<detail::Scheduler>(profile.clock(), ++g_generation);
+  machine->scheduler_->JoinAsMain();
+  if (profile.clock() == ClockMode::Virtual) {
+    if (double seconds = detail::Watchdog::SecondsFromEnvironment(); seconds > 0)
+      machine->watchdog_ = std::make_unique<detail::Watchdog>(*machine->scheduler_, seconds);
+  }
+  static bool at_exit = (std::atexit(ShutdownAtExit), true);
+  (void)at_exit;
+  Machine* booted = machine.release();
+  g_machine.store(booted, std::memory_order_release);
+  guard.unlock();
+  try {
+    booted->BootComponents();
+  } catch (const ConfigError& error) {
+    Stop(error.what());
+  }
+}
+
+void Machine::BootComponents() {
+  std::vector<Component> components;
+  {
+    std::lock_guard<std::mutex> guard(g_components_mu);
+    components = Components();
+  }
+  std::stable_sort(components.begin(), components.end(),
+                   [](const Component& a, const Component& b) { return a.order < b.order; });
+  for (auto& component : components) {
+    if (component.boot) component.boot();
+    booted_.push_back(component);
+  }
+}
+
+void Machine::ShutdownComponents() {
+  while (!booted_.empty()) {
+    Component component = std::move(booted_.back());
+    booted_.pop_back();
+    if (component.shutdown) component.shutdown();
+  }
+}
+
+void Machine::Shutdown() {
+  Machine* machine = Running();
+  if (!machine) return;
+  detail::Scheduler& scheduler = machine->scheduler();
+  detail::ThreadRec* self = scheduler.Current();
+  machine->ShutdownComponents();
+  // Threads created suspended and never resumed are dropped without running.
+  for (auto& rec : scheduler.Threads()) {
+    if (rec->state == detail::ThreadRec::State::Suspended) {
+      scheduler.Discard(*rec);
+      scheduler.Join(*rec, kForever);
+    }
+  }
+  std::string live = scheduler.DescribeLive(self);
+  if (!live.empty()) {
+    if (machine->mode() == ClockMode::Virtual)
+      Fatal("the machine shut down while emulated threads still run:" + live);
+    // Real mode: the process ends and takes the threads with it, as Windows would; the
+    // machine stays in place for them.
+    std::fprintf(stderr, "emulated PC: the program ends while emulated threads still run:%s\n",
+                 live.c_str());
+    return;
+  }
+  std::lock_guard<std::mutex> guard(g_boot_mu);
+  g_machine.store(nullptr, std::memory_order_release);
+  machine->watchdog_.reset();
+  // Stand-in state goes in reverse order of creation.
+  while (!machine->states_.empty()) machine->states_.pop_back();
+  scheduler.ReapOsThreads();
+  delete machine;
+}
+
+}  // namespace pc

@@ -1,0 +1,96 @@
+// The emulated PC of this process: its profile, clock and scheduler, ISA bus, registry and
+// the stand-ins that plug into it. It boots when a program first needs it, from the profile
+// named by VORNAK_MACHINE or else machine.ini beside the program file, and shuts down when
+// the program ends. Tests boot one of their own (see pc/testing/virtual_machine.h).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "pc/isa_bus.h"
+#include "pc/profile.h"
+#include "pc/regedit.h"
+
+namespace pc {
+
+namespace detail {
+class Scheduler;
+class Watchdog;
+}  // namespace detail
+
+// A stand-in that the machine creates at boot and tears down at shutdown. Boot runs in
+// ascending order (hardware first), shutdown in reverse.
+struct Component {
+  std::string name;
+  int order = 0;
+  std::function<void()> boot;
+  std::function<void()> shutdown;
+};
+
+enum ComponentOrder { kOrderHardware = 100, kOrderAir = 150, kOrderOs = 200, kOrderLibrary = 300 };
+
+// Registers a component for every machine booted from now on (typically from a static
+// initializer of the stand-in's library).
+void RegisterComponent(Component component);
+
+class Machine {
+ public:
+  // The running machine; boots one from the default profile when none runs.
+  static Machine& Get();
+  // The running machine or nullptr.
+  static Machine* Running();
+  // Boots from the given profile. A fault in the profile stops the program with
+  // "FILE:LINE: problem".
+  static void Boot(const std::string& profile_path);
+  // Tears the running machine down (components in reverse order). In virtual mode, threads
+  // that still run are a fault and abort with a list of them.
+  static void Shutdown();
+  // Where the default profile is looked for.
+  static std::string DefaultProfilePath();
+
+  const Profile& profile() const { return profile_; }
+  ClockMode mode() const { return profile_.clock(); }
+  int64_t boot_local_micros() const { return boot_local_micros_; }
+  IsaBus& bus() { return bus_; }
+  // The registry read from the profile's Registry= file; empty when it names none.
+  const Registry& registry() const { return registry_; }
+  detail::Scheduler& scheduler() { return *scheduler_; }
+
+  // Per-machine state of a stand-in, created on first use and destroyed at shutdown after
+  // the components (in reverse order of creation).
+  template <class T>
+  T& State() {
+    std::lock_guard<std::mutex> guard(state_mu_);
+    for (auto& [name, object] : states_)
+      if (name == typeid(T).name()) return *static_cast<T*>(object.get());
+    auto object = std::make_shared<T>();
+    T& ref = *object;
+    states_.emplace_back(typeid(T).name(), std::move(object));
+    return ref;
+  }
+
+  ~Machine();
+
+ private:
+  explicit Machine(Profile profile);
+  void BootComponents();
+  void ShutdownComponents();
+
+  Profile profile_;
+  Registry registry_;
+  int64_t boot_local_micros_ = 0;
+  IsaBus bus_;
+  std::unique_ptr<detail::Scheduler> scheduler_;
+  std::unique_ptr<detail::Watchdog> watchdog_;
+  std::vector<Component> booted_;
+  std::mutex state_mu_;
+  std::vector<std::pair<std::string, std::shared_ptr<void>>> states_;
+};
+
+}  // namespace pc

@@ -1,0 +1,274 @@
+#include "pc/profile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+namespace pc {
+namespace {
+
+struct KeySpec {
+  std::string section;
+  std::string key;
+  ValueKind kind;
+};
+
+std::mutex g_keys_mu;
+
+std::vector<KeySpec>& KnownKeys() {
+  static std::vector<KeySpec> keys = {
+      {"Machine", "Windows", ValueKind::Text},  {"Machine", "Clock", ValueKind::Text},
+      {"Machine", "Start", ValueKind::Text},    {"Machine", "SystemDir", ValueKind::ExistingDir},
+      {"Machine", "Registry", ValueKind::ExistingFile},
+      {"Machine", "DebugLog", ValueKind::OutputFile},
+      {"Machine", "Locale", ValueKind::Text},   {"Card", "Base", ValueKind::Integer},
+      {"Card", "IRQ", ValueKind::Integer},      {"Card", "Tuner", ValueKind::Integer},
+      {"Card", "Channel", ValueKind::Integer},  {"Card", "Tuned", ValueKind::Number},
+  };
+  return keys;
+}
+
+// "Card12" -> ("Card", 12); "Machine" -> ("Machine", 0).
+std::pair<std::string, int> SplitNumbered(const std::string& name) {
+  size_t digits = name.size();
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
+  if (digits == name.size() || digits == 0) return {name, 0};
+  return {name.substr(0, digits), std::atoi(name.c_str() + digits)};
+}
+
+bool SectionKnown(const std::string& base) {
+  if (EqualNoCase(base, "Air")) return true;
+  std::lock_guard<std::mutex> guard(g_keys_mu);
+  for (const auto& spec : KnownKeys())
+    if (EqualNoCase(spec.section, base)) return true;
+  return false;
+}
+
+const KeySpec* FindKey(const std::string& base, const std::string& key) {
+  std::lock_guard<std::mutex> guard(g_keys_mu);
+  for (const auto& spec : KnownKeys())
+    if (EqualNoCase(spec.section, base) && EqualNoCase(spec.key, key)) return &spec;
+  return nullptr;
+}
+
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+}  // namespace
+
+void AddProfileKey(const std::string& section, const std::string& key, ValueKind kind) {
+  std::lock_guard<std::mutex> guard(g_keys_mu);
+  KnownKeys().push_back({section, key, kind});
+}
+
+std::optional<int64_t> ParseInteger(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* begin = text.c_str() + (hex ? 2 : 0);
+  if (!hex && !(std::isdigit(static_cast<unsigned char>(*begin)) || *begin == '-'))
+    return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  long long value = std::strtoll(begin, &end, hex ? 16 : 10);
+  if (errno != 0 || end == begin || *end != '\0') return std::nullopt;
+  return value;
+}
+
+std::optional<double> ParseNumber(const std::string& text) {
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-'))
+    return std::nullopt;
+  char* end = nullptr;
+  double value = std::strtod(text.c_str(), &end);
+  if (*end != '\0') return std::nullopt;
+  return value;
+}
+
+std::optional<int64_t> ParseLocalDateTime(const std::string& text) {
+  int y, mo, d, h, mi, s;
+  char tail;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6)
+    return std::nullopt;
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 1970 || mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] || h > 23 || mi > 59 ||
+      s > 59 || h < 0 || mi < 0 || s < 0)
+    return std::nullopt;
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (mo == 2 && d == 29 && !leap) return std::nullopt;
+  int64_t days = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
+  return ((days * 24 + h) * 60 + mi) * 60 * int64_t{1000000} + s * int64_t{1000000};
+}
+
+Profile Profile::Load(const std::string& path) { return Parse(path, ReadTextFile(path)); }
+
+Profile Profile::Parse(const std::string& path, const std::string& text) {
+  Profile profile;
+  profile.ini_ = IniFile::Parse(path, text);
+  std::filesystem::path dir = std::filesystem::absolute(std::filesystem::path(path)).parent_path();
+  profile.dir_ = dir.lexically_normal().string();
+  profile.Check();
+  profile.ReadMachine();
+  profile.ReadCards();
+  profile.ReadAir();
+  return profile;
+}
+
+void Profile::Fail(int line, const std::string& problem) const {
+  ThrowConfigError(path(), line, problem);
+}
+
+std::string Profile::Resolve(const std::string& value) const {
+  std::string p = value;
+  std::replace(p.begin(), p.end(), '\\', '/');
+  std::filesystem::path resolved(p);
+  if (resolved.is_relative()) resolved = std::filesystem::path(dir_) / resolved;
+  return resolved.lexically_normal().string();
+}
+
+// Every section and key must be known and every value must parse as its kind says.
+void Profile::Check() {
+  for (const auto& section : ini_.sections()) {
+    auto [base, number] = SplitNumbered(section.name);
+    if (!SectionKnown(base) || (number != 0 && !EqualNoCase(base, "Card")))
+      Fail(section.line, "unknown section [" + section.name + "]");
+    if (EqualNoCase(base, "Air")) continue;
+    for (const auto& entry : section.entries) {
+      const KeySpec* spec = FindKey(base, entry.key);
+      if (!spec) Fail(entry.line, "unknown key " + entry.key + " in [" + section.name + "]");
+      const std::string& v = entry.value;
+      const std::string what = "the value of " + entry.key + " (\"" + v + "\")";
+      switch (spec->kind) {
+        case ValueKind::Text: break;
+        case ValueKind::Integer:
+          if (!ParseInteger(v)) Fail(entry.line, what + " is not an integer");
+          break;
+        case ValueKind::Number:
+          if (!ParseNumber(v)) Fail(entry.line, what + " is not a number");
+          break;
+        case ValueKind::ExistingFile:
+          if (!v.empty() && !std::filesystem::is_regular_file(Resolve(v)))
+            Fail(entry.line, "file " + Resolve(v) + " named by " + entry.key + " does not exist");
+          break;
+        case ValueKind::ExistingDir:
+          if (!v.empty() && !std::filesystem::is_directory(Resolve(v)))
+            Fail(entry.line,
+                 "folder " + Resolve(v) + " named by " + entry.key + " does not exist");
+          break;
+        case ValueKind::OutputFile:
+          if (!v.empty() &&
+              !std::filesystem::is_directory(std::filesystem::path(Resolve(v)).parent_path()))
+            Fail(entry.line, "the folder of " + Resolve(v) + " named by " + entry.key +
+                                 " does not exist");
+          break;
+      }
+    }
+  }
+}
+
+void Profile::ReadMachine() {
+  std::string windows = Get("Machine", "Windows", "NT");
+  if (EqualNoCase(windows, "NT"))
+    windows_ = WindowsFamily::NT;
+  else if (windows == "95")
+    windows_ = WindowsFamily::Win95;
+  else
+    Fail(LineOf("Machine", "Windows"), "Windows must be NT or 95, not \"" + windows + "\"");
+
+  std::string clock = Get("Machine", "Clock", "real");
+  if (EqualNoCase(clock, "real"))
+    clock_ = ClockMode::Real;
+  else if (EqualNoCase(clock, "virtual"))
+    clock_ = ClockMode::Virtual;
+  else
+    Fail(LineOf("Machine", "Clock"), "Clock must be real or virtual, not \"" + clock + "\"");
+
+  if (std::string start = Get("Machine", "Start"); !start.empty()) {
+    start_ = ParseLocalDateTime(start);
+    if (!start_)
+      Fail(LineOf("Machine", "Start"),
+           "Start must be a date and time as 2026-12-16 08:00:00, not \"" + start + "\"");
+  }
+
+  system_dir_ = Resolve(Get("Machine", "SystemDir", "system32"));
+  if (std::string reg = Get("Machine", "Registry"); !reg.empty()) registry_ = Resolve(reg);
+  if (std::string log = Get("Machine", "DebugLog"); !log.empty()) debug_log_ = Resolve(log);
+
+  locale_ = Get("Machine", "Locale");
+  if (!locale_.empty()) {
+    // language_TERRITORY, optionally followed by .charset or @variant.
+    const std::string& l = locale_;
+    bool ok = l.size() >= 5 && std::islower(static_cast<unsigned char>(l[0])) &&
+              std::islower(static_cast<unsigned char>(l[1])) && l[2] == '_' &&
+              std::isupper(static_cast<unsigned char>(l[3])) &&
+              std::isupper(static_cast<unsigned char>(l[4])) &&
+              (l.size() == 5 || l[5] == '.' || l[5] == '@');
+    if (!ok)
+      Fail(LineOf("Machine", "Locale"),
+           "Locale must look like cs_CZ or en_US.UTF-8, not \"" + locale_ + "\"");
+  }
+}
+
+void Profile::ReadCards() {
+  for (const auto& section : ini_.sections()) {
+    auto [base, number] = SplitNumbered(section.name);
+    if (!EqualNoCase(base, "Card")) continue;
+    if (number == 1) Fail(section.line, "the first card is [Card], the second [Card2]");
+    CardProfile card;
+    card.section = section.name;
+    card.number = number == 0 ? 1 : number;
+    card.line = section.line;
+    auto integer = [&](const char* key, int64_t low, int64_t high, int64_t fallback) {
+      const IniEntry* entry = section.Find(key);
+      if (!entry) return fallback;
+      int64_t value = *ParseInteger(entry->value);
+      if (value < low || value > high)
+        Fail(entry->line, std::string(key) + " must be between " + std::to_string(low) +
+                              " and " + std::to_string(high) + ", not " + entry->value);
+      return value;
+    };
+    card.base = static_cast<uint32_t>(integer("Base", 0, 0xFFF000, card.base));
+    if (card.base % 0x1000 != 0)
+      Fail(section.Find("Base")->line, "Base must be a multiple of 0x1000");
+    card.irq = static_cast<int>(integer("IRQ", 0, 15, card.irq));
+    card.tuner = static_cast<int>(integer("Tuner", 0, 1, card.tuner));
+    card.channel = static_cast<int>(integer("Channel", 0, 9, card.channel));
+    cards_.push_back(card);
+  }
+  std::sort(cards_.begin(), cards_.end(),
+            [](const CardProfile& a, const CardProfile& b) { return a.number < b.number; });
+}
+
+void Profile::ReadAir() {
+  const IniSection* air = ini_.Find("Air");
+  if (!air) return;
+  for (const auto& entry : air->entries) {
+    std::optional<double> mhz = ParseNumber(entry.key);
+    if (!mhz || *mhz <= 0)
+      Fail(entry.line, "keys of [Air] are frequencies in MHz, not \"" + entry.key + "\"");
+    if (entry.value.empty()) Fail(entry.line, "nothing is said to be received at " + entry.key);
+    air_.push_back({*mhz, entry.key, entry.value, entry.line});
+  }
+}
+
+std::string Profile::Get(const std::string& section, const std::string& key,
+                         const std::string& fallback) const {
+  const IniSection* s = ini_.Find(section);
+  const IniEntry* e = s ? s->Find(key) : nullptr;
+  return e ? e->value : fallback;
+}
+
+int Profile::LineOf(const std::string& section, const std::string& key) const {
+  const IniSection* s = ini_.Find(section);
+  const IniEntry* e = s ? s->Find(key) : nullptr;
+  return e ? e->line : 0;
+}
+
+}  // namespace pc

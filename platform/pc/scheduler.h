@@ -1,0 +1,125 @@
+// The scheduler behind the clock, the waits and the threads (internal to the emulated PC).
+//
+// Virtual mode passes a baton: exactly one emulated thread runs. A thread that waits hands
+// the baton to the first ready thread (FIFO in the order they became ready); when none is
+// ready, time jumps to the earliest deadline (ties in the order the waits began) and that
+// thread runs. No ready thread and no deadline is a deadlock and aborts with a list of
+// every thread and what it waits for.
+//
+// Real mode uses the wall clock, the machine mutex and condition variables.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "pc/baton.h"
+#include "pc/clock.h"
+#include "pc/wait.h"
+
+namespace pc::detail {
+
+struct ThreadRec {
+  enum class State { Suspended, Ready, Running, Blocked, Ended };
+
+  ThreadRec(uint64_t generation, uint32_t id, std::string name)
+      : generation(generation), id(id), name(std::move(name)), ended("end of thread '" + this->name + "'"),
+        resumed("resume of thread '" + this->name + "'") {}
+
+  const uint64_t generation;  // of the machine it belongs to
+  const uint32_t id;
+  const std::string name;
+  bool foreign = false;     // joined on first touch instead of being created here
+  bool discarded = false;   // created suspended and dropped before it ever ran
+  State state = State::Ready;
+  Baton baton;
+  WaitQueue* queue = nullptr;  // what it waits on (nullptr: a sleep)
+  int64_t deadline = kForever;
+  uint64_t timer_seq = 0;
+  bool timed_out = false;
+  std::function<void()> body;
+  std::thread os;
+  WaitQueue ended;
+  WaitQueue resumed;
+};
+
+class Scheduler {
+ public:
+  Scheduler(ClockMode mode, uint64_t generation);
+  ~Scheduler();
+
+  ClockMode mode() const { return mode_; }
+  uint64_t generation() const { return generation_; }
+  std::mutex& mutex() { return mu_; }
+  int64_t Now() const;
+
+  // The calling thread's record; a thread new to this machine joins it (in virtual mode it
+  // waits for its turn). The first thread to join is named `main_name`.
+  ThreadRec* Current();
+  void JoinAsMain();
+
+  bool Wait(MachineLock& lock, WaitQueue* queue, int64_t deadline);
+  void Notify(WaitQueue& queue, bool all);
+  void Poll();
+
+  std::shared_ptr<ThreadRec> Spawn(std::string name, std::function<void()> body, bool suspended);
+  void Resume(ThreadRec& rec);
+  // Ends a suspended thread that never ran, without running its body.
+  void Discard(ThreadRec& rec);
+  bool Join(ThreadRec& rec, int64_t deadline);
+  bool Alive(uint32_t id);
+
+  // Threads other than the caller that have not ended, one description per line.
+  std::string DescribeLive(const ThreadRec* except);
+  std::vector<std::shared_ptr<ThreadRec>> Threads();
+  // Joins the OS threads of every thread that ended (at shutdown, without the lock).
+  void ReapOsThreads();
+
+  // Misuse detection: platform calls bump the activity counter.
+  void Touch() { activity_.fetch_add(1, std::memory_order_relaxed); }
+  uint64_t Activity() const { return activity_.load(std::memory_order_relaxed); }
+  // The thread that holds the baton (virtual mode), nullptr when none does.
+  const ThreadRec* Running() const { return running_.load(std::memory_order_acquire); }
+
+  // Called when a thread leaves the emulated world.
+  void Exit(ThreadRec* rec);
+
+ private:
+  using TimerKey = std::tuple<int64_t, uint64_t, ThreadRec*>;
+
+  ThreadRec* JoinForeign(const std::string& name);
+  std::shared_ptr<ThreadRec> NewRecLocked(std::string name);
+  void RunThread(ThreadRec* rec);
+  void SwitchAway(MachineLock& lock, ThreadRec* self);
+  // Picks the next thread to run and marks it running; nullptr only when `may_idle` and no
+  // thread could ever run again.
+  ThreadRec* PickNext(bool may_idle);
+  void MakeReady(ThreadRec* rec);
+  void DropTimer(ThreadRec* rec);
+  [[noreturn]] void Deadlock();
+  std::string Describe(const ThreadRec& rec) const;
+
+  const ClockMode mode_;
+  const uint64_t generation_;
+  const std::chrono::steady_clock::time_point boot_steady_;
+  std::mutex mu_;
+  std::atomic<int64_t> now_{0};  // virtual time
+  std::atomic<uint64_t> activity_{0};
+  std::atomic<ThreadRec*> running_{nullptr};
+  uint32_t next_id_ = 1;
+  uint64_t next_timer_seq_ = 0;
+  std::vector<std::shared_ptr<ThreadRec>> threads_;  // every thread of this machine, by id
+  std::deque<ThreadRec*> ready_;
+  std::set<TimerKey> timers_;
+};
+
+}  // namespace pc::detail

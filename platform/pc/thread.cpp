@@ -1,0 +1,59 @@
+#include "pc/thread.h"
+
+#include "pc/machine.h"
+#include "pc/scheduler.h"
+
+namespace pc {
+namespace {
+
+// The scheduler of the machine `rec` belongs to, or nullptr when that machine is gone.
+detail::Scheduler* OwnerOf(const detail::ThreadRec& rec) {
+  Machine* machine = Machine::Running();
+  if (!machine || machine->scheduler().generation() != rec.generation) return nullptr;
+  return &machine->scheduler();
+}
+
+}  // namespace
+
+Thread::Thread(std::string name, std::function<void()> body, Start start)
+    : rec_(Machine::Get().scheduler().Spawn(std::move(name), std::move(body),
+                                            start == Start::Suspended)) {}
+
+Thread::~Thread() {
+  std::thread os;
+  if (detail::Scheduler* scheduler = OwnerOf(*rec_)) {
+    scheduler->Discard(*rec_);
+    scheduler->Join(*rec_, kForever);
+    MachineLock lock(scheduler->mutex());
+    os = std::move(rec_->os);
+  }
+  if (os.joinable()) os.join();
+}
+
+void Thread::Resume() {
+  if (detail::Scheduler* scheduler = OwnerOf(*rec_)) scheduler->Resume(*rec_);
+}
+
+bool Thread::Join(int64_t deadline) {
+  detail::Scheduler* scheduler = OwnerOf(*rec_);
+  return scheduler ? scheduler->Join(*rec_, deadline) : true;
+}
+
+bool Thread::Ended() const {
+  detail::Scheduler* scheduler = OwnerOf(*rec_);
+  if (!scheduler) return true;
+  MachineLock lock(scheduler->mutex());
+  return rec_->state == detail::ThreadRec::State::Ended;
+}
+
+uint32_t Thread::Id() const { return rec_->id; }
+
+const std::string& Thread::Name() const { return rec_->name; }
+
+uint32_t CurrentThreadId() { return Machine::Get().scheduler().Current()->id; }
+
+std::string CurrentThreadName() { return Machine::Get().scheduler().Current()->name; }
+
+bool ThreadAlive(uint32_t id) { return Machine::Get().scheduler().Alive(id); }
+
+}  // namespace pc
