@@ -23,11 +23,6 @@ bool StartsWith(const std::string& s, std::string_view prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(uint8_t(c)));
-  return s;
-}
-
 std::string Resolve(const std::string& path, const std::string& base) {
   if (path.empty() || std::filesystem::path(path).is_absolute() || base.empty()) return path;
   return (std::filesystem::path(base) / path).string();
@@ -43,8 +38,7 @@ std::optional<int64_t> ParseMHz(std::string_view text) {
   return std::llround(mhz * 1000);
 }
 
-Result<std::unique_ptr<Source>> MakeSource(const std::string& spec, const std::string& name,
-                                           const std::string& base) {
+Result<std::unique_ptr<Source>> MakeSource(const std::string& spec, const std::string& base) {
   using R = Result<std::unique_ptr<Source>>;
   if (spec == "builtin") return std::unique_ptr<Source>(std::make_unique<SerialScheduler>(MakeBuiltinProgramme()));
   if (StartsWith(spec, "t42:") || StartsWith(spec, "t42once:")) {
@@ -59,8 +53,8 @@ Result<std::unique_ptr<Source>> MakeSource(const std::string& spec, const std::s
     auto pages = LoadTtiFolder(folder, skipped);
     for (const auto& message : skipped) std::fprintf(stderr, "Air: %s (page left out)\n", message.c_str());
     if (!pages) return R::Fail(pages.error());
-    const std::string title =
-        name.empty() ? std::filesystem::path(folder).filename().string() : name;
+    // The folder's name stands for the service's name in the header row.
+    const std::string title = std::filesystem::path(folder).filename().string();
     // The header follows the national option of the first page.
     const int option = pages->empty() ? kNationalEnglish
                                       : NationalOptionOf(pages->front()->subpages.front().status);
@@ -70,42 +64,21 @@ Result<std::unique_ptr<Source>> MakeSource(const std::string& spec, const std::s
   return R::Fail("unknown source \"" + spec + "\" (builtin, t42:PATH, t42once:PATH or tti:DIR)");
 }
 
-Result<Air> Air::FromEntries(const Entries& section, const std::string& base) {
+Result<Air> Air::Build(const std::vector<StationSpec>& specs, const AirSettings& settings) {
+  if (settings.noise < 0 || settings.noise > 0.5)
+    return Result<Air>::Fail("the noise is a bit error rate from 0 to 0.5");
   std::vector<Station> stations;
-  double noise = 0;
-  uint64_t seed = 1;
-  for (const auto& [rawKey, value] : section) {
-    const std::string key = Lower(Trim(rawKey));
-    const std::string where = "[Air] " + Trim(rawKey) + ": ";
-    if (key == "noise") {
-      char* end = nullptr;
-      noise = std::strtod(value.c_str(), &end);
-      if (end == value.c_str() || noise < 0 || noise > 0.5)
-        return Result<Air>::Fail(where + "noise is a bit error rate from 0 to 0.5");
-    } else if (key == "seed") {
-      seed = std::strtoull(value.c_str(), nullptr, 10);
-    } else if (StartsWith(key, "station")) {
-      const size_t comma = value.find(',');
-      const auto carrier = ParseMHz(value.substr(0, comma));
-      if (!carrier || comma == std::string::npos)
-        return Result<Air>::Fail(where + "expected \"MHz,source[,name]\", got \"" + value + "\"");
-      std::string spec = Trim(value.substr(comma + 1));
-      std::string name;
-      if (!StartsWith(spec, "t42")) {  // paths of recordings may hold commas
-        const size_t second = spec.find(',');
-        if (second != std::string::npos) {
-          name = Trim(spec.substr(second + 1));
-          spec = Trim(spec.substr(0, second));
-        }
-      }
-      auto source = MakeSource(spec, name, base);
-      if (!source) return Result<Air>::Fail(where + source.error());
-      stations.push_back(Station{*carrier, spec, std::move(source.value())});
-    } else {
-      return Result<Air>::Fail(where + "unknown key (Station<n>, Noise, Seed)");
-    }
+  for (const StationSpec& spec : specs) {
+    const std::string where = spec.where.empty() ? spec.mhz : spec.where;
+    const auto carrier = ParseMHz(spec.mhz);
+    if (!carrier)
+      return Result<Air>::Fail(where + ": \"" + spec.mhz + "\" is not a frequency in MHz");
+    const std::string source = Trim(spec.source);
+    auto made = MakeSource(source, settings.baseFolder);
+    if (!made) return Result<Air>::Fail(where + ": " + made.error());
+    stations.push_back(Station{*carrier, source, std::move(made.value())});
   }
-  return Air(std::move(stations), noise, seed);
+  return Air(std::move(stations), settings.noise, settings.seed);
 }
 
 Air::Air(std::vector<Station> stations, double noise, uint64_t seed)

@@ -1,13 +1,11 @@
-// What the antenna delivers at the tuned frequency: the stations named in the machine
-// profile's [Air] section, each a vision carrier and a programme source.
+// What the antenna delivers at the tuned frequency: the stations of the machine profile's
+// [Air] section, each a vision carrier and a programme source.
 //
 //   [Air]
-//   Station1=559.25,builtin                 carrier in MHz, source[, service name]
-//   Station2=615.25,t42:recordings/bbc.t42
-//   Station3=623.25,t42once:x.t42
-//   Station4=631.25,tti:pages,TEEFAX
-//   Noise=0.0001                            bit error rate added everywhere (default 0)
-//   Seed=1                                  of the bit error generator
+//   559.25=builtin                 the embedded Czech service
+//   615.25=t42:recordings/bbc.t42  a recording of 42-byte packets, looped
+//   623.25=t42once:x.t42           played once, then off air
+//   631.25=tti:pages               a folder of page files, sent like the built-in service
 //
 // Relative paths are taken from the profile's folder. Each receiver gets its own Air, so
 // a source runs only while its receiver takes fields from it.
@@ -24,7 +22,19 @@
 
 namespace air {
 
-using Entries = std::vector<std::pair<std::string, std::string>>;
+// One station as the profile gives it: "559.25" and "builtin". `where` says where it was
+// given ("machine.ini:14") and starts every message about it.
+struct StationSpec {
+  std::string mhz;
+  std::string source;
+  std::string where;
+};
+
+struct AirSettings {
+  double noise = 0;  // bit error rate added everywhere, 0 to 0.5
+  uint64_t seed = 1;  // of the bit error generator
+  std::string baseFolder;  // for relative paths
+};
 
 struct Field {
   bool video = false;
@@ -40,9 +50,9 @@ struct Station {
 
 class Air {
  public:
-  // Builds every station of the section. Errors name the key, and the file and line
-  // where a source's file is at fault.
-  static Result<Air> FromEntries(const Entries& section, const std::string& baseFolder);
+  // Builds every station. Errors start with the station's `where`, and name the file and
+  // line where a source's file is at fault.
+  static Result<Air> Build(const std::vector<StationSpec>& stations, const AirSettings& settings);
   Air(std::vector<Station> stations, double noise, uint64_t seed);
   Air(Air&&) = default;
   Air& operator=(Air&&) = default;
@@ -66,7 +76,6 @@ class Air {
 std::optional<int64_t> ParseMHz(std::string_view text);
 
 // One source from its profile form: builtin, t42:PATH, t42once:PATH, tti:DIR.
-Result<std::unique_ptr<Source>> MakeSource(const std::string& spec, const std::string& name,
-                                           const std::string& baseFolder);
+Result<std::unique_ptr<Source>> MakeSource(const std::string& spec, const std::string& baseFolder);
 
 }  // namespace air

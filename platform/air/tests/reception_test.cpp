@@ -10,11 +10,7 @@ namespace {
 constexpr int64_t kCarrier = 559250;
 
 air::Air BuiltinAir(double noise = 0, uint64_t seed = 1) {
-  auto air = air::Air::FromEntries(
-      {{"Station1", "559.25,builtin"},
-       {"Noise", std::to_string(noise)},
-       {"Seed", std::to_string(seed)}},
-      "");
+  auto air = air::Air::Build({{"559.25", "builtin", ""}}, {noise, seed, ""});
   EXPECT_TRUE(air) << air.error();
   return std::move(air.value());
 }
@@ -91,10 +87,9 @@ TEST(Reception, SameSeedSameErrorsOtherSeedOtherErrors) {
 }
 
 TEST(Reception, NearestStationWinsAndAOncePlayedRecordingGoesOffAir) {
-  auto air = air::Air::FromEntries(
-      {{"Station1", "559.25,builtin"},
-       {"Station2", "559.55,t42once:" AIR_TEST_DATA "/arte-tnt-dvbt-teletext.t42"}},
-      "");
+  auto air = air::Air::Build(
+      {{"559.25", "builtin", ""}, {"559.55", "t42once:arte-tnt-dvbt-teletext.t42", ""}},
+      {0, 1, AIR_TEST_DATA});
   ASSERT_TRUE(air) << air.error();
   EXPECT_EQ(air->FirstCarrierKHz(), kCarrier);
   // 559.45 lies 200 kHz from the first and 100 kHz from the second: the recording wins.
@@ -108,25 +103,25 @@ TEST(Reception, NearestStationWinsAndAOncePlayedRecordingGoesOffAir) {
   EXPECT_TRUE(air->Receive(kCarrier, {}).video);
 }
 
-TEST(Reception, BadProfileEntriesSayWhatIsWrong) {
+TEST(Reception, BadStationsSayWhereAndWhatIsWrong) {
   struct Case {
-    const char* key;
-    const char* value;
+    const char* mhz;
+    const char* source;
     const char* message;
   } cases[] = {
-      {"Station1", "builtin", "[Air] Station1: expected \"MHz,source[,name]\""},
-      {"Station1", "abc,builtin", "[Air] Station1: expected"},
-      {"Station2", "500,radio", "[Air] Station2: unknown source \"radio\""},
-      {"Station3", "500,t42:/no/such.t42", "[Air] Station3: /no/such.t42: cannot open"},
-      {"Station4", "500,tti:/no/such", "[Air] Station4: /no/such: no such folder"},
-      {"Noise", "2", "[Air] Noise: noise is a bit error rate"},
-      {"Colour", "1", "[Air] Colour: unknown key"},
+      {"abc", "builtin", "machine.ini:9: \"abc\" is not a frequency in MHz"},
+      {"500", "radio", "machine.ini:9: unknown source \"radio\""},
+      {"500", "t42:/no/such.t42", "machine.ini:9: /no/such.t42: cannot open the recording"},
+      {"500", "tti:/no/such", "machine.ini:9: /no/such: no such folder of page files"},
   };
   for (const Case& c : cases) {
-    auto air = air::Air::FromEntries({{c.key, c.value}}, "");
-    ASSERT_FALSE(air) << c.key;
+    auto air = air::Air::Build({{c.mhz, c.source, "machine.ini:9"}}, {});
+    ASSERT_FALSE(air) << c.source;
     EXPECT_EQ(air.error().rfind(c.message, 0), 0u) << air.error();
   }
+  auto noisy = air::Air::Build({}, {0.7, 1, ""});
+  ASSERT_FALSE(noisy);
+  EXPECT_EQ(noisy.error(), "the noise is a bit error rate from 0 to 0.5");
 }
 
 }  // namespace
