@@ -16,7 +16,7 @@ constexpr uint16_t kCzechStatus = kStatusTransmit | 0x0180;  // C12 and C13: Cze
 constexpr int64_t kMinute = 60 * 1000000ll;
 
 // Control codes of the display rows.
-constexpr char kRed = 0x01, kGreen = 0x02, kYellow = 0x03, kCyan = 0x06, kWhite = 0x07;
+constexpr char kGreen = 0x02, kYellow = 0x03, kCyan = 0x06, kWhite = 0x07;
 constexpr char kDoubleHeight = 0x0D, kMosaicBlue = 0x14, kNewBackground = 0x1D;
 
 std::string Row(std::string_view utf8) {
@@ -25,10 +25,18 @@ std::string Row(std::string_view utf8) {
   return text;
 }
 
-std::string Row(char control, std::string_view utf8) { return Row(std::string(1, control) + std::string(utf8)); }
+// A row that opens with control codes (colours, double height) before its text.
+std::string Row(std::string_view controls, std::string_view utf8) {
+  std::string row(controls);
+  row.append(utf8);
+  return Row(row);
+}
+
+std::string Row(char control, std::string_view utf8) { return Row(std::string_view(&control, 1), utf8); }
 
 std::string TitleRow(std::string_view title) {
-  return Row(std::string{kMosaicBlue, kNewBackground, kYellow, kDoubleHeight} + std::string(title));
+  constexpr char kTitle[] = {kMosaicBlue, kNewBackground, kYellow, kDoubleHeight};
+  return Row(std::string_view(kTitle, sizeof kTitle), title);
 }
 
 TtiPage LivePage(int number, std::string description) {

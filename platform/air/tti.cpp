@@ -73,12 +73,15 @@ class Parser {
   }
 
  private:
-  Result<TtiPage> Fail(const std::string& what) {
-    return Result<TtiPage>::Fail(name_ + (lineNo_ ? ":" + std::to_string(lineNo_) : "") +
-                                 ": " + what);
+  // "name:line: what", or "name: what" for the file as a whole.
+  std::string Message(const std::string& what) const {
+    std::string message = name_;
+    if (lineNo_) message.append(":").append(std::to_string(lineNo_));
+    return message.append(": ").append(what);
   }
+  Result<TtiPage> Fail(const std::string& what) { return Result<TtiPage>::Fail(Message(what)); }
   bool Error(const std::string& what) {
-    error_ = name_ + ":" + std::to_string(lineNo_) + ": " + what;
+    error_ = Message(what);
     return false;
   }
 
