@@ -56,7 +56,8 @@ TEST(BuiltinService, EveryPageFileParses) {
 }
 
 // Ten seconds of the service: headers of every magazine including 8 in serial mode with
-// the Czech option, rows that all pass parity, and the time-filling header.
+// the Czech option, rows that all pass parity and hold only what was meant, and the
+// time-filling header.
 TEST(BuiltinService, SendsDecodableHeadersAndRowsOfGoodParity) {
   auto service = Builtin();
   const auto sent = Fields(service, 0, 500);
@@ -73,7 +74,10 @@ TEST(BuiltinService, SendsDecodableHeadersAndRowsOfGoodParity) {
       EXPECT_EQ(airtest::Text(s.packet, 10).find(airtest::kParityError), std::string::npos);
     } else if (a.row <= 25) {
       ++rows;
-      EXPECT_EQ(airtest::Text(s.packet).find(airtest::kParityError), std::string::npos) << "row " << a.row;
+      const std::string text = airtest::Text(s.packet);
+      EXPECT_EQ(text.find(airtest::kParityError), std::string::npos) << "row " << a.row;
+      // No page of the service holds a '?': one would be a letter the conversion missed.
+      EXPECT_EQ(text.find('?'), std::string::npos) << text;
     }
   }
   EXPECT_EQ(magazines, (std::set<int>{1, 2, 3, 4, 5, 6, 8}));
