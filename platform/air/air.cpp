@@ -64,18 +64,23 @@ Result<std::unique_ptr<Source>> MakeSource(const std::string& spec, const std::s
   return R::Fail("unknown source \"" + spec + "\" (builtin, t42:PATH, t42once:PATH or tti:DIR)");
 }
 
-Result<Air> Air::Build(const std::vector<StationSpec>& specs, const AirSettings& settings) {
+Result<Air> Air::Build(const std::vector<StationSpec>& specs, const AirSettings& settings,
+                       size_t* failed) {
+  auto fail = [&](size_t index, const std::string& message) {
+    if (failed) *failed = index;
+    return Result<Air>::Fail(message);
+  };
   if (settings.noise < 0 || settings.noise > 0.5)
-    return Result<Air>::Fail("the noise is a bit error rate from 0 to 0.5");
+    return fail(specs.size(), "the noise is a bit error rate from 0 to 0.5");
   std::vector<Station> stations;
-  for (const StationSpec& spec : specs) {
+  for (size_t i = 0; i < specs.size(); ++i) {
+    const StationSpec& spec = specs[i];
     const std::string where = spec.where.empty() ? spec.mhz : spec.where;
     const auto carrier = ParseMHz(spec.mhz);
-    if (!carrier)
-      return Result<Air>::Fail(where + ": \"" + spec.mhz + "\" is not a frequency in MHz");
+    if (!carrier) return fail(i, where + ": \"" + spec.mhz + "\" is not a frequency in MHz");
     const std::string source = Trim(spec.source);
     auto made = MakeSource(source, settings.baseFolder);
-    if (!made) return Result<Air>::Fail(where + ": " + made.error());
+    if (!made) return fail(i, where + ": " + made.error());
     stations.push_back(Station{*carrier, source, std::move(made.value())});
   }
   return Air(std::move(stations), settings.noise, settings.seed);

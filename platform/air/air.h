@@ -51,8 +51,10 @@ struct Station {
 class Air {
  public:
   // Builds every station. Errors start with the station's `where`, and name the file and
-  // line where a source's file is at fault.
-  static Result<Air> Build(const std::vector<StationSpec>& stations, const AirSettings& settings);
+  // line where a source's file is at fault. `failed`, when given, gets the index of the
+  // station at fault, or stations.size() when the settings are.
+  static Result<Air> Build(const std::vector<StationSpec>& stations, const AirSettings& settings,
+                           size_t* failed = nullptr);
   Air(std::vector<Station> stations, double noise, uint64_t seed);
   Air(Air&&) = default;
   Air& operator=(Air&&) = default;
