@@ -53,7 +53,7 @@ air::Air BuildAir(const pc::Profile& profile, const pc::CardProfile& c) {
   for (const pc::AirEntry& entry : profile.air())
     stations.push_back({entry.key, entry.source, "[Air] " + entry.key});
   air::AirSettings settings;
-  settings.baseFolder = profile.dir();
+  settings.resolve = [&profile](const std::string& path) { return profile.Resolve(path); };
   settings.seed = uint64_t(c.number);
   if (const std::string noise = profile.Get(c.section, "Noise"); !noise.empty())
     settings.noise = pc::ParseNumber(noise).value_or(-1);
