@@ -1,6 +1,7 @@
 // Fibers: in virtual mode only one emulated thread runs at a time, so the threads created
-// by the platform run as fibers on one host OS thread and a hand-off between them is a
-// switch of stacks, without the kernel. The sanitizers are told about every switch.
+// by the platform run as fibers on the OS thread that booted the machine, and a hand-off
+// among them is a switch of stacks, without the kernel. The sanitizers are told about
+// every switch.
 #pragma once
 
 #include <cstddef>
