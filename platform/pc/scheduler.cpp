@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <utility>
 
@@ -42,7 +43,11 @@ std::string Seconds(int64_t micros) {
 }  // namespace
 
 Scheduler::Scheduler(ClockMode mode, uint64_t generation)
-    : mode_(mode), generation_(generation), boot_steady_(std::chrono::steady_clock::now()) {
+    : mode_(mode),
+      generation_(generation),
+      trace_(std::getenv("VORNAK_TRACE_SCHEDULER") &&
+             std::string(std::getenv("VORNAK_TRACE_SCHEDULER")) == "1"),
+      boot_steady_(std::chrono::steady_clock::now()) {
   std::lock_guard<std::mutex> guard(g_live_mu);
   g_live = this;
   g_live_gen = generation;
@@ -234,6 +239,10 @@ ThreadRec* Scheduler::PickNext(bool may_idle) {
     return nullptr;
   }
   next->state = ThreadRec::State::Running;
+  if (trace_ && next != running_.load(std::memory_order_relaxed))
+    std::fprintf(stderr, "emulated PC: t=%s thread %u '%s' runs\n",
+                 Seconds(now_.load(std::memory_order_relaxed)).c_str(), next->id,
+                 next->name.c_str());
   running_.store(next, std::memory_order_release);
   return next;
 }

@@ -129,6 +129,7 @@ class Scheduler {
 
   const ClockMode mode_;
   const uint64_t generation_;
+  const bool trace_;  // VORNAK_TRACE_SCHEDULER=1: every hand-off on stderr
   const std::chrono::steady_clock::time_point boot_steady_;
   std::mutex mu_;
   std::atomic<int64_t> now_{0};  // virtual time
