@@ -118,6 +118,30 @@ TEST(Windows, PostsGoToTheOwningThreadAndDispatchToTheHandler) {
   EXPECT_EQ(GetMessageA(&msg, window, 0, 0), -1);
 }
 
+// Real mode: the same queues between truly concurrent threads (run under ThreadSanitizer).
+TEST(MessageQueue, RealModeThreadsExchangeMessagesInOrder) {
+  pc::testing::TestMachine machine("[Machine]\nClock=real\n");
+  const DWORD main_id = GetCurrentThreadId();
+  pc::Thread echo("echo", [main_id] {
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0)) PostThreadMessageA(main_id, WM_USER, msg.wParam, 0);
+  });
+  // Posted in bursts, so that several wait in each queue at once.
+  std::vector<WPARAM> sent, received;
+  MSG msg;
+  for (WPARAM burst = 0; burst < 50; ++burst) {
+    for (WPARAM i = 0; i < 20; ++i) {
+      sent.push_back(burst * 20 + i);
+      EXPECT_TRUE(PostThreadMessageA(echo.Id(), WM_USER, sent.back(), 0));
+    }
+    for (WPARAM i = 0; i < 20 && GetMessageA(&msg, nullptr, 0, 0) == TRUE; ++i)
+      received.push_back(msg.wParam);
+  }
+  PostThreadMessageA(echo.Id(), WM_QUIT, 0, 0);
+  echo.Join();
+  EXPECT_EQ(received, sent);
+}
+
 TEST(Beep, IsCountedWithItsType) {
   VirtualMachine vm;
   EXPECT_EQ(win32::BeepCount(), 0);
