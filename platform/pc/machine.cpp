@@ -35,7 +35,9 @@ int64_t WallClockLocalMicros() {
   return utc_micros + int64_t{local.tm_gmtoff} * 1000000;
 }
 
-void ShutdownAtExit() { Machine::Shutdown(); }
+void ShutdownAtExit() {
+  Machine::Shutdown();
+}
 
 }  // namespace
 
@@ -52,7 +54,9 @@ std::string Machine::DefaultProfilePath() {
   return (exe.parent_path() / "machine.ini").string();
 }
 
-Machine* Machine::Running() { return g_machine.load(std::memory_order_acquire); }
+Machine* Machine::Running() {
+  return g_machine.load(std::memory_order_acquire);
+}
 
 Machine& Machine::Get() {
   if (Machine* machine = Running()) return *machine;

@@ -62,7 +62,9 @@ using win32::detail::MessageState;
 
 const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
 
-MessageState& State() { return pc::Machine::Get().State<MessageState>(); }
+MessageState& State() {
+  return pc::Machine::Get().State<MessageState>();
+}
 
 BOOL Post(MessageState& state, DWORD thread, HWND hwnd, UINT message, WPARAM w, LPARAM l) {
   MSG msg{};
@@ -196,7 +198,9 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
   return lpMsg->message != WM_QUIT;
 }
 
-BOOL WINAPI TranslateMessage(const MSG*) { return FALSE; }
+BOOL WINAPI TranslateMessage(const MSG*) {
+  return FALSE;
+}
 
 LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
   if (!lpMsg || !lpMsg->hwnd) return 0;

@@ -32,16 +32,13 @@ TEST(Machine, ComponentsBootInOrderAndShutDownInReverseThenStateGoes) {
     // Registered out of order on purpose.
     pc::RegisterComponent({"os", pc::kOrderOs, [] { Events().push_back("os up"); },
                            [] { Events().push_back("os down"); }});
-    pc::RegisterComponent({"card", pc::kOrderHardware,
-                           [] {
-                             Events().push_back("card up, " +
-                                                std::to_string(pc::Machine::Get()
-                                                                   .profile()
-                                                                   .cards()
-                                                                   .size()) +
-                                                " card");
-                           },
-                           [] { Events().push_back("card down"); }});
+    pc::RegisterComponent(
+        {"card", pc::kOrderHardware,
+         [] {
+           Events().push_back(
+               "card up, " + std::to_string(pc::Machine::Get().profile().cards().size()) + " card");
+         },
+         [] { Events().push_back("card down"); }});
   }
   Events().clear();
   {
@@ -49,8 +46,8 @@ TEST(Machine, ComponentsBootInOrderAndShutDownInReverseThenStateGoes) {
     vm.machine().State<Counter>().value = 7;
     EXPECT_EQ(&vm.machine().State<Counter>(), &vm.machine().State<Counter>());
   }
-  EXPECT_EQ(Events(), (std::vector<std::string>{"card up, 1 card", "os up", "os down",
-                                                "card down", "state freed at 7"}));
+  EXPECT_EQ(Events(), (std::vector<std::string>{"card up, 1 card", "os up", "os down", "card down",
+                                                "state freed at 7"}));
   EXPECT_EQ(pc::Machine::Running(), nullptr);
 }
 

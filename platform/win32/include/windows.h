@@ -131,8 +131,9 @@ typedef HINSTANCE HMODULE;
 #define FILE_FLAG_OVERLAPPED 0x40000000u
 
 #ifndef CTL_CODE
-#define CTL_CODE(DeviceType, Function, Method, Access) \
-  (((DWORD)(DeviceType) << 16) | ((DWORD)(Access) << 14) | ((DWORD)(Function) << 2) | (DWORD)(Method))
+#define CTL_CODE(DeviceType, Function, Method, Access)                                \
+  (((DWORD)(DeviceType) << 16) | ((DWORD)(Access) << 14) | ((DWORD)(Function) << 2) | \
+   (DWORD)(Method))
 #define METHOD_BUFFERED 0
 #define METHOD_IN_DIRECT 1
 #define METHOD_OUT_DIRECT 2

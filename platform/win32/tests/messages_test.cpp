@@ -18,7 +18,8 @@ using pc::testing::VirtualMachine;
 TEST(MessageQueue, MessagesComeOutInOrderAndPeekWithoutRemovalLeavesThem) {
   VirtualMachine vm;
   const DWORD self = GetCurrentThreadId();
-  for (UINT i = 1; i <= 3; ++i) ASSERT_TRUE(PostThreadMessageA(self, WM_USER + i, i * 10, -static_cast<LPARAM>(i)));
+  for (UINT i = 1; i <= 3; ++i)
+    ASSERT_TRUE(PostThreadMessageA(self, WM_USER + i, i * 10, -static_cast<LPARAM>(i)));
 
   MSG msg;
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
