@@ -243,6 +243,20 @@ BOOL WINAPI IsWindow(HWND hWnd);
 DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
 BOOL WINAPI MessageBeep(UINT uType);
 
+/* Waiting for messages. Handles are not waitable here: nCount must be 0. The wait ends as
+ * soon as the queue holds a message. */
+#define WAIT_OBJECT_0 0x00000000u
+#define WAIT_TIMEOUT 0x00000102u
+#define WAIT_FAILED 0xFFFFFFFFu
+#define QS_POSTMESSAGE 0x0008u
+#define QS_TIMER 0x0010u
+#define QS_ALLPOSTMESSAGE 0x0100u
+#define QS_ALLINPUT 0x04FFu
+
+BOOL WINAPI WaitMessage(void);
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll,
+                                       DWORD dwMilliseconds, DWORD dwWakeMask);
+
 #define PostMessage PostMessageA
 #define PostThreadMessage PostThreadMessageA
 #define PeekMessage PeekMessageA

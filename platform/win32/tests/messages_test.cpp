@@ -119,6 +119,26 @@ TEST(Windows, PostsGoToTheOwningThreadAndDispatchToTheHandler) {
   EXPECT_EQ(GetMessageA(&msg, window, 0, 0), -1);
 }
 
+// A message loop with timers waits for a message or its next timer, whichever comes first.
+TEST(MessageQueue, MessageWaitEndsAtAMessageOrAtTheTimeout) {
+  VirtualMachine vm;
+  const DWORD main_id = GetCurrentThreadId();
+  pc::Thread poster("poster", [main_id] {
+    Sleep(300);
+    PostThreadMessageA(main_id, WM_USER, 0, 0);
+  });
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT), WAIT_TIMEOUT);
+  EXPECT_EQ(GetTickCount(), 100u);
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+  EXPECT_EQ(GetTickCount(), 300u);
+  EXPECT_TRUE(WaitMessage());  // the message is still there
+  MSG msg;
+  EXPECT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  HANDLE none = nullptr;
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &none, FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+}
+
 // Real mode: the same queues between truly concurrent threads (run under ThreadSanitizer).
 TEST(MessageQueue, RealModeThreadsExchangeMessagesInOrder) {
   pc::testing::TestMachine machine("[Machine]\nClock=real\n");
