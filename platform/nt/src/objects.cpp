@@ -189,7 +189,7 @@ NTKERNELAPI PKEVENT NTAPI IoCreateNotificationEvent(PUNICODE_STRING EventName, P
   ++event->kernel_handles;
   const uintptr_t handle = k.next_handle;
   k.next_handle += 4;
-  k.handles.emplace(handle, event);
+  k.handles.emplace(handle, Kernel::KernelHandle{event, CurrentDriver()});
   *EventHandle = reinterpret_cast<HANDLE>(handle);
   return &event->event;
 }
@@ -202,7 +202,7 @@ NTKERNELAPI NTSTATUS NTAPI ZwClose(HANDLE Handle) {
     Finding("ZwClose of a handle that is not open");
     return STATUS_INVALID_PARAMETER;
   }
-  std::shared_ptr<EventRec> event = it->second;
+  std::shared_ptr<EventRec> event = it->second.event;
   k.handles.erase(it);
   // The name goes with the last kernel handle; events opened by user mode keep working.
   if (--event->kernel_handles == 0) k.names.erase(event->name);

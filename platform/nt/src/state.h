@@ -119,7 +119,11 @@ struct Kernel {
   std::mutex mu;  // drivers, namespace, handles, claims
   std::vector<std::unique_ptr<DriverImage>> drivers;
   std::map<std::string, NamedObject> names;  // by lower-case path
-  std::map<uintptr_t, std::shared_ptr<EventRec>> handles;
+  struct KernelHandle {
+    std::shared_ptr<EventRec> event;
+    DriverImage* owner;
+  };
+  std::map<uintptr_t, KernelHandle> handles;
   uintptr_t next_handle = 0x80000004;
   std::vector<Claim> claims;
 

@@ -48,6 +48,15 @@ void VerifyNothingLeft(DriverImage& driver, const char* when) {
       }
       it = remove ? k.names.erase(it) : std::next(it);
     }
+    for (auto it = k.handles.begin(); it != k.handles.end();) {
+      if (it->second.owner != &driver) {
+        ++it;
+        continue;
+      }
+      left.push_back("a handle to " + it->second.event->name);
+      if (--it->second.event->kernel_handles == 0) k.names.erase(it->second.event->name);
+      it = k.handles.erase(it);
+    }
   }
   for (auto& device : devices) {
     device->deleted = true;
