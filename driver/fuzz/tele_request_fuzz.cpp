@@ -14,38 +14,19 @@
 #include "cardwin.h"
 #include "nt/kernel.h"
 #include "pc/testing/virtual_machine.h"
+#include "tele_service.h"
 #include "telepublic.h"
 
 namespace {
 
-// A card window that keeps what is written and answers like the loader after a reset.
-class MemoryCard : public pc::IsaWindow {
- public:
-  uint8_t Read(uint32_t offset) override { return memory_[offset]; }
-  void Write(uint32_t offset, uint8_t value) override {
-    memory_[offset] = value;
-    if (offset == cardwin::kReset && value == cardwin::kResetRelease)
-      memory_[cardwin::kLoaderMailbox] = cardwin::kLoaderReady;
-  }
-
- private:
-  uint8_t memory_[cardwin::kSize] = {};
-};
-
-const char* const kRegistry =
-    "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\tele]\n"
-    "\"Start\"=dword:00000003\n\"ImagePath\"=\"System32\\\\drivers\\\\tele.sys\"\n\n"
-    "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\tele\\Parameters]\n"
-    "\"Base\"=dword:000d0000\n\"IRQ\"=dword:0000000a\n";
-
 HANDLE Device() {
   static HANDLE device = [] {
     setenv("VORNAK_VERIFIER_FATAL", "1", 1);
-    static pc::testing::VirtualMachine vm(std::string("SystemDir=") + TELE_SYSTEM_DIR +
-                                              "\nRegistry=system.reg\n",
-                                          {{"system.reg", kRegistry}});
-    static MemoryCard card;
-    pc::Machine::Get().bus().Map(0xD0000, cardwin::kSize, &card);
+    static const std::string parameters = teletest::Parameters(teletest::kBase, teletest::kIrq);
+    static pc::testing::VirtualMachine vm(teletest::SystemLines(),
+                                          {{"system.reg", teletest::ServiceRegistry(&parameters)}});
+    static teletest::MemoryCard card;
+    pc::Machine::Get().bus().Map(teletest::kBase, cardwin::kSize, &card);
     if (nt::LoadService("tele") != 0) std::abort();
     HANDLE h = CreateFileA("\\\\.\\TELE", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) std::abort();

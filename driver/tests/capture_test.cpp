@@ -10,16 +10,8 @@ namespace {
 
 using namespace teletest;
 
-class Capture : public ::testing::Test {
+class Capture : public LoadedTele {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(m_.Load(), 0);
-    ASSERT_TRUE(tele_.emplace().ok());
-  }
-  void TearDown() override {
-    tele_.reset();
-    EXPECT_TRUE(nt::VerifierFindings().empty());
-  }
 
   // One interrupt with `good` accepted slots tagged from `first_tag` on.
   void Interrupt(int good, uint8_t first_tag = 1) {
@@ -34,9 +26,6 @@ class Capture : public ::testing::Test {
     EXPECT_TRUE(n == 0 || n == 52);
     return n == 52 ? record[2] : 0;
   }
-
-  TeleMachine m_;
-  std::optional<Tele> tele_;
 };
 
 struct SlotCase {

@@ -10,16 +10,11 @@ namespace {
 
 using namespace teletest;
 
-class Requests : public ::testing::Test {
+class Requests : public LoadedTele {
  protected:
   void SetUp() override {
-    ASSERT_EQ(m_.Load(), 0);
-    ASSERT_TRUE(tele_.emplace().ok());
+    LoadedTele::SetUp();
     nt::ClearDebugOutput();
-  }
-  void TearDown() override {
-    tele_.reset();
-    EXPECT_TRUE(nt::VerifierFindings().empty());
   }
   void Fill(int good) {
     m_.card.ClearSlots();
@@ -33,9 +28,6 @@ class Requests : public ::testing::Test {
     std::memcpy(in.data() + 4, &size, 4);
     return in;
   }
-
-  TeleMachine m_;
-  std::optional<Tele> tele_;
 };
 
 TEST_F(Requests, OpenAndCloseArePrintedAndAnyNumberOfHandlesMayBeOpen) {
