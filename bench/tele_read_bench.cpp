@@ -57,7 +57,7 @@ void BM_ReadFileOfOneRecord(benchmark::State& state) {
   nt::UnloadService("tele");
   pc::Machine::Get().bus().Unmap(&card);
 }
-BENCHMARK(BM_ReadFileOfOneRecord)->Iterations(4000000)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_ReadFileOfOneRecord)->Iterations(4000000)->UseRealTime()->Unit(benchmark::kNanosecond);
 
 }  // namespace
 
