@@ -16,7 +16,9 @@ std::string Profile() { return "Registry=system.reg\n"; }
 
 const char* const kRegistry =
     "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\ghost]\n"
-    "\"Start\"=dword:00000002\n\"ImagePath\"=\"System32\\\\drivers\\\\ghost.sys\"\n";
+    "\"Start\"=dword:00000002\n\"ImagePath\"=\"System32\\\\drivers\\\\ghost.sys\"\n\n"
+    "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\faulty]\n"
+    "\"Start\"=dword:00000003\n\"ImagePath\"=\"" FAULTY_IMAGE "\"\n";
 
 int g_runs = 0;
 void CountRuns(PKDPC, PVOID, PVOID, PVOID) {
@@ -83,6 +85,26 @@ TEST(Kernel, AServiceWithoutItsImageDoesNotStart) {
   HANDLE h = CreateFileA("\\\\.\\GHOST", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(h, INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+// Requests completed twice or never, and pool left at unload, are reported by tag.
+TEST(Kernel, TheVerifierCatchesADriversMistakes) {
+  pc::testing::VirtualMachine vm(Profile(), {{"system.reg", kRegistry}});
+  ASSERT_EQ(nt::LoadService("faulty"), 0);
+  HANDLE h = CreateFileA("\\\\.\\Faulty", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char buffer[4];
+  DWORD done;
+  ReadFile(h, buffer, sizeof buffer, &done, nullptr);
+  WriteFile(h, buffer, sizeof buffer, &done, nullptr);
+  CloseHandle(h);
+  EXPECT_TRUE(nt::UnloadService("faulty"));
+  const std::vector<std::string> findings = nt::VerifierFindings();
+  ASSERT_EQ(findings.size(), 3u);
+  EXPECT_NE(findings[0].find("a request completed twice"), std::string::npos);
+  EXPECT_NE(findings[1].find("returned without completing"), std::string::npos);
+  EXPECT_NE(findings[2].find("100 bytes of pool with tag 'Fult'"), std::string::npos);
+  EXPECT_EQ(nt::PoolInUse(), 0u);
 }
 
 }  // namespace
