@@ -35,7 +35,8 @@ void BM_ReadFileOfOneRecord(benchmark::State& state) {
     return;
   }
   FillSlots(card);
-  HANDLE tele = CreateFileA("\\\\.\\TELE", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE tele = CreateFileA("\\\\.\\TELE", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            0, nullptr);
   uint8_t record[52];
   DWORD done = 0;
   int64_t records = 0;
@@ -43,7 +44,8 @@ void BM_ReadFileOfOneRecord(benchmark::State& state) {
   for (auto _ : state) {
     if (left == 0) {
       state.PauseTiming();
-      for (int i = 0; i < 55; ++i) pc::Machine::Get().bus().RaiseIrq(teletest::kIrq);  // 990 records
+      for (int i = 0; i < 55; ++i)
+        pc::Machine::Get().bus().RaiseIrq(teletest::kIrq);  // 990 records
       left = 990;
       state.ResumeTiming();
     }

@@ -8,8 +8,8 @@ using tele::InStruct;
 
 // The window requests' range test: a non-empty run of bytes inside the window.
 bool InWindow(const InStruct& in) {
-  return in.nAddress < cardwin::kSize && in.nSize <= cardwin::kSize && in.nAddress + in.nSize <= cardwin::kSize &&
-         in.nSize != 0;
+  return in.nAddress < cardwin::kSize && in.nSize <= cardwin::kSize &&
+         in.nAddress + in.nSize <= cardwin::kSize && in.nSize != 0;
 }
 
 NTSTATUS GetInfo(PTELE_DEVICE_EXTENSION ext, PIRP Irp, ULONG out_length) {
@@ -34,7 +34,8 @@ NTSTATUS SetData(PTELE_DEVICE_EXTENSION ext, PIRP Irp, ULONG in_length) {
   PUCHAR buffer = static_cast<PUCHAR>(Irp->AssociatedIrp.SystemBuffer);
   InStruct in;
   RtlCopyMemory(&in, buffer, sizeof in);
-  if (in_length < ULONGLONG(in.nSize) + sizeof(InStruct)) return TeleComplete(Irp, STATUS_BUFFER_TOO_SMALL, 0);
+  if (in_length < ULONGLONG(in.nSize) + sizeof(InStruct))
+    return TeleComplete(Irp, STATUS_BUFFER_TOO_SMALL, 0);
   if (!InWindow(in)) return TeleComplete(Irp, STATUS_INVALID_PARAMETER, 0);
   WRITE_REGISTER_BUFFER_UCHAR(ext->MemAddress + in.nAddress, buffer + sizeof(InStruct), in.nSize);
   return TeleComplete(Irp, STATUS_SUCCESS, 0);
@@ -75,11 +76,16 @@ NTSTATUS statDeviceControl(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
   const ULONG in_length = stack->Parameters.DeviceIoControl.InputBufferLength;
   const ULONG out_length = stack->Parameters.DeviceIoControl.OutputBufferLength;
   switch (stack->Parameters.DeviceIoControl.IoControlCode) {
-    case tele::IOCTL_TELE_GET_INFO: return GetInfo(ext, Irp, out_length);
-    case tele::IOCTL_TELE_SET_DATA: return SetData(ext, Irp, in_length);
-    case tele::IOCTL_TELE_GET_DATA: return GetData(ext, Irp, in_length, out_length);
-    case tele::IOCTL_TELE_RESET: return Reset(DeviceObject, ext, Irp);
-    default: return TeleComplete(Irp, STATUS_SUCCESS, 0);
+    case tele::IOCTL_TELE_GET_INFO:
+      return GetInfo(ext, Irp, out_length);
+    case tele::IOCTL_TELE_SET_DATA:
+      return SetData(ext, Irp, in_length);
+    case tele::IOCTL_TELE_GET_DATA:
+      return GetData(ext, Irp, in_length, out_length);
+    case tele::IOCTL_TELE_RESET:
+      return Reset(DeviceObject, ext, Irp);
+    default:
+      return TeleComplete(Irp, STATUS_SUCCESS, 0);
   }
 }
 

@@ -58,8 +58,8 @@ NTSTATUS QueryParameters(PUNICODE_STRING RegistryPath, ULONG* base, ULONG* irq) 
   table[1] = table[0];
   table[1].Name = const_cast<PWSTR>(u"IRQ");
   table[1].EntryContext = irq;
-  NTSTATUS status = RtlQueryRegistryValues(RTL_REGISTRY_ABSOLUTE | RTL_REGISTRY_OPTIONAL, path.Buffer, table,
-                                           nullptr, nullptr);
+  NTSTATUS status = RtlQueryRegistryValues(RTL_REGISTRY_ABSOLUTE | RTL_REGISTRY_OPTIONAL,
+                                           path.Buffer, table, nullptr, nullptr);
   ExFreePool(buffer);
   if (!NT_SUCCESS(status)) DbgPrint("Tele: Could not query registry.\n");
   return status;
@@ -108,8 +108,8 @@ NTSTATUS DriverEntry(PDRIVER_OBJECT DriverObject, PUNICODE_STRING RegistryPath) 
   RtlInitUnicodeString(&device_name, u"\\Device\\Tele");
   RtlInitUnicodeString(&link_name, u"\\DosDevices\\Tele");
   PDEVICE_OBJECT device = nullptr;
-  status = IoCreateDevice(DriverObject, sizeof(TELE_DEVICE_EXTENSION), &device_name, FILE_DEVICE_UNKNOWN, 0, FALSE,
-                          &device);
+  status = IoCreateDevice(DriverObject, sizeof(TELE_DEVICE_EXTENSION), &device_name,
+                          FILE_DEVICE_UNKNOWN, 0, FALSE, &device);
   if (!NT_SUCCESS(status)) return status;
   device->Flags |= DO_BUFFERED_IO;
   PTELE_DEVICE_EXTENSION ext = TeleExtension(device);
@@ -178,8 +178,8 @@ NTSTATUS DriverEntry(PDRIVER_OBJECT DriverObject, PUNICODE_STRING RegistryPath) 
   KIRQL irql;
   KAFFINITY affinity;
   const ULONG vector = HalGetInterruptVector(Isa, 0, irq, irq, &irql, &affinity);
-  status = IoConnectInterrupt(&ext->InterruptObject, statInterruptServiceRoutine, device, nullptr, vector, irql, irql,
-                              Latched, FALSE, affinity, FALSE);
+  status = IoConnectInterrupt(&ext->InterruptObject, statInterruptServiceRoutine, device, nullptr,
+                              vector, irql, irql, Latched, FALSE, affinity, FALSE);
   if (!NT_SUCCESS(status)) {
     DbgPrint("Tele: nemohu prevzit interrupt\n");
     UndoStartup(device, kRing);
@@ -205,11 +205,13 @@ NTSTATUS DriverEntry(PDRIVER_OBJECT DriverObject, PUNICODE_STRING RegistryPath) 
   return STATUS_SUCCESS;
 }
 
-BOOLEAN statReportUsage(PDRIVER_OBJECT DriverObject, PDEVICE_OBJECT DeviceObject, PHYSICAL_ADDRESS PortAddress,
-                        ULONG Irq, KAFFINITY Affinity, PBOOLEAN GotResources) {
+BOOLEAN statReportUsage(PDRIVER_OBJECT DriverObject, PDEVICE_OBJECT DeviceObject,
+                        PHYSICAL_ADDRESS PortAddress, ULONG Irq, KAFFINITY Affinity,
+                        PBOOLEAN GotResources) {
   // Room for the two partial descriptors: the list holds the first one already.
   const ULONG size = sizeof(CM_RESOURCE_LIST) + sizeof(CM_PARTIAL_RESOURCE_DESCRIPTOR);
-  PCM_RESOURCE_LIST list = static_cast<PCM_RESOURCE_LIST>(ExAllocatePoolWithTag(PagedPool, size, kTelePoolTag));
+  PCM_RESOURCE_LIST list =
+      static_cast<PCM_RESOURCE_LIST>(ExAllocatePoolWithTag(PagedPool, size, kTelePoolTag));
   if (!list) return FALSE;
   RtlZeroMemory(list, size);
   list->Count = 1;
@@ -234,7 +236,8 @@ BOOLEAN statReportUsage(PDRIVER_OBJECT DriverObject, PDEVICE_OBJECT DeviceObject
   interrupt->u.Interrupt.Affinity = Affinity;
 
   BOOLEAN conflict = TRUE;
-  IoReportResourceUsage(nullptr, DriverObject, nullptr, 0, DeviceObject, list, size, FALSE, &conflict);
+  IoReportResourceUsage(nullptr, DriverObject, nullptr, 0, DeviceObject, list, size, FALSE,
+                        &conflict);
   *GotResources = conflict ? FALSE : TRUE;
   ExFreePool(list);
   return *GotResources;
@@ -257,7 +260,8 @@ void statUnload(PDRIVER_OBJECT DriverObject) {
   CM_RESOURCE_LIST empty;
   RtlZeroMemory(&empty, sizeof empty);
   BOOLEAN conflict;
-  IoReportResourceUsage(nullptr, DriverObject, nullptr, 0, device, &empty, sizeof empty, FALSE, &conflict);
+  IoReportResourceUsage(nullptr, DriverObject, nullptr, 0, device, &empty, sizeof empty, FALSE,
+                        &conflict);
   IoDeleteDevice(device);
   DbgPrint("Tele: unload Ok\n");
 }

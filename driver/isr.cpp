@@ -54,10 +54,12 @@ BOOLEAN statInterruptServiceRoutine(PKINTERRUPT Interrupt, PVOID Context) {
   for (int slot = 0; slot < cardwin::kSlotCount; ++slot) {
     if (ext->nInSize >= kRingRecords) continue;
     PUCHAR record = window + cardwin::SlotAddress(slot);
-    if (RotateTab[READ_REGISTER_UCHAR(record + offsetof(TVornakPacket, FramePos))] == kNoFrame) continue;
+    if (RotateTab[READ_REGISTER_UCHAR(record + offsetof(TVornakPacket, FramePos))] == kNoFrame)
+      continue;
     const UCHAR line = RotateTab[READ_REGISTER_UCHAR(record + offsetof(TVornakPacket, TVLineNum))];
     if (line < kFirstLine || line > kLastLine) continue;
-    READ_REGISTER_BUFFER_UCHAR(record, reinterpret_cast<PUCHAR>(&ext->Buffer[ext->nInPos]), sizeof(TVornakPacket));
+    READ_REGISTER_BUFFER_UCHAR(record, reinterpret_cast<PUCHAR>(&ext->Buffer[ext->nInPos]),
+                               sizeof(TVornakPacket));
     TelePublish(&ext->nInPos, (ext->nInPos + 1) % kRingRecords);
     TelePublish(&ext->nInSize, ext->nInSize + 1);
     if (ext->nInSize == kRingRecords) {
@@ -70,7 +72,8 @@ BOOLEAN statInterruptServiceRoutine(PKINTERRUPT Interrupt, PVOID Context) {
   return TRUE;
 }
 
-void statDpcRoutine(PKDPC Dpc, PVOID DeferredContext, PVOID SystemArgument1, PVOID SystemArgument2) {
+void statDpcRoutine(PKDPC Dpc, PVOID DeferredContext, PVOID SystemArgument1,
+                    PVOID SystemArgument2) {
   (void)Dpc;
   (void)SystemArgument1;
   (void)SystemArgument2;

@@ -43,7 +43,8 @@ NTSTATUS statClose(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
 
 NTSTATUS statRead(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
   PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(Irp);
-  if (stack->Parameters.Read.Length != sizeof(TVornakPacket)) return TeleComplete(Irp, STATUS_INVALID_PARAMETER, 0);
+  if (stack->Parameters.Read.Length != sizeof(TVornakPacket))
+    return TeleComplete(Irp, STATUS_INVALID_PARAMETER, 0);
   PTELE_DEVICE_EXTENSION ext = TeleExtension(DeviceObject);
   Take take = {ext, Irp->AssociatedIrp.SystemBuffer, FALSE};
   KeSynchronizeExecution(ext->InterruptObject, TakeRecord, &take);

@@ -38,14 +38,19 @@ typedef struct _TELE_DEVICE_EXTENSION {
 } TELE_DEVICE_EXTENSION, *PTELE_DEVICE_EXTENSION;
 
 // A field that the information request may read at any time: written whole.
-static inline void TelePublish(ULONG* field, ULONG value) { __atomic_store_n(field, value, __ATOMIC_RELAXED); }
-static inline ULONG TeleSnapshot(const ULONG* field) { return __atomic_load_n(field, __ATOMIC_RELAXED); }
+static inline void TelePublish(ULONG* field, ULONG value) {
+  __atomic_store_n(field, value, __ATOMIC_RELAXED);
+}
+static inline ULONG TeleSnapshot(const ULONG* field) {
+  return __atomic_load_n(field, __ATOMIC_RELAXED);
+}
 
 // entry.cpp
 extern "C" __attribute__((visibility("default"))) DRIVER_INITIALIZE DriverEntry;
 DRIVER_UNLOAD statUnload;
-BOOLEAN statReportUsage(PDRIVER_OBJECT DriverObject, PDEVICE_OBJECT DeviceObject, PHYSICAL_ADDRESS PortAddress,
-                        ULONG Irq, KAFFINITY Affinity, PBOOLEAN GotResources);
+BOOLEAN statReportUsage(PDRIVER_OBJECT DriverObject, PDEVICE_OBJECT DeviceObject,
+                        PHYSICAL_ADDRESS PortAddress, ULONG Irq, KAFFINITY Affinity,
+                        PBOOLEAN GotResources);
 void TeleResetBoard(PUCHAR window);
 
 // isr.cpp

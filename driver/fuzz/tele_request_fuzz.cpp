@@ -28,7 +28,8 @@ HANDLE Device() {
     static teletest::MemoryCard card;
     pc::Machine::Get().bus().Map(teletest::kBase, cardwin::kSize, &card);
     if (nt::LoadService("tele") != 0) std::abort();
-    HANDLE h = CreateFileA("\\\\.\\TELE", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileA("\\\\.\\TELE", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           0, nullptr);
     if (h == INVALID_HANDLE_VALUE) std::abort();
     return h;
   }();
@@ -47,7 +48,9 @@ struct Input {
   }
 };
 
-std::unique_ptr<uint8_t[]> Buffer(uint32_t size) { return size ? std::make_unique<uint8_t[]>(size) : nullptr; }
+std::unique_ptr<uint8_t[]> Buffer(uint32_t size) {
+  return size ? std::make_unique<uint8_t[]>(size) : nullptr;
+}
 
 }  // namespace
 
@@ -69,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (code == tele::IOCTL_TELE_RESET && op % 16 != 0) return 0;  // a reset now and then
-  if (DeviceIoControl(device, code, input.get(), in_size, output.get(), out_size, &done, nullptr) && done > out_size)
+  if (DeviceIoControl(device, code, input.get(), in_size, output.get(), out_size, &done, nullptr) &&
+      done > out_size)
     std::abort();
   return 0;
 }

@@ -12,7 +12,6 @@ using namespace teletest;
 
 class Capture : public LoadedTele {
  protected:
-
   // One interrupt with `good` accepted slots tagged from `first_tag` on.
   void Interrupt(int good, uint8_t first_tag = 1) {
     m_.card.ClearSlots();
@@ -45,7 +44,8 @@ TEST_F(Capture, KeepsLines6To21AndDropsFramePosition15) {
       {0x60, 0x0F, true},   // frame position 240
   };
   m_.card.ClearSlots();
-  for (int i = 0; i < 6; ++i) m_.card.SetSlot(i, cases[i].line_raw, cases[i].frame_raw, uint8_t(10 + i));
+  for (int i = 0; i < 6; ++i)
+    m_.card.SetSlot(i, cases[i].line_raw, cases[i].frame_raw, uint8_t(10 + i));
   m_.Interrupt();
   for (int i = 0; i < 6; ++i) {
     if (!cases[i].kept) continue;

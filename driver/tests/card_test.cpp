@@ -41,8 +41,8 @@ bool StartCard(Window& w) {
   const std::vector<uint8_t> image = card::MakeFirmwareImage();
   for (size_t at = 0; at + 3 <= image.size();) {
     int groups = 0;
-    for (uint32_t next = cardwin::kFirmwareBlock; groups < cardwin::kMaxGroupsPerBlock && at + 3 <= image.size();
-         ++groups)
+    for (uint32_t next = cardwin::kFirmwareBlock;
+         groups < cardwin::kMaxGroupsPerBlock && at + 3 <= image.size(); ++groups)
       for (int i = 0; i < 3; ++i) w.Write(next++, image[at++]);
     w.Write(cardwin::kLoaderMailbox, vornak::kReversal[groups]);
     bool taken = false;
@@ -58,8 +58,9 @@ bool StartCard(Window& w) {
 
 TEST(TeleOnTheCard, CapturesFromTheAirAndUnloadsWhileStreaming) {
   const std::string parameters = Parameters(kBase, kIrq);
-  pc::testing::VirtualMachine vm(SystemLines() + "[Card]\nBase=0xD0000\nIRQ=10\n[Air]\n49.75=builtin\n",
-                                 {{"system.reg", ServiceRegistry(&parameters, 2)}});
+  pc::testing::VirtualMachine vm(
+      SystemLines() + "[Card]\nBase=0xD0000\nIRQ=10\n[Air]\n49.75=builtin\n",
+      {{"system.reg", ServiceRegistry(&parameters, 2)}});
   ASSERT_TRUE(nt::ServiceLoaded("tele")) << nt::DebugOutput();
   {
     Tele tele;

@@ -30,7 +30,8 @@ class NumberingCard : public pc::IsaWindow {
   void ReadBlock(uint32_t offset, uint8_t* out, uint32_t count) override {
     std::lock_guard<std::mutex> guard(mu_);
     std::memcpy(out, &memory_[offset], count);
-    if (count == cardwin::kSlotSize && offset >= cardwin::kPacketSlots) taken.push_back(Number(out));
+    if (count == cardwin::kSlotSize && offset >= cardwin::kPacketSlots)
+      taken.push_back(Number(out));
   }
 
   // The next 18 records, lines 6 to 21 and then two more on line 6.
@@ -114,7 +115,8 @@ TEST(TeleConcurrency, TwoReadersAndTheCardAtFullRate) {
     });
   }
   EXPECT_EQ(torn.load(), 0);
-  for (const auto& seen : got) EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "order lost";
+  for (const auto& seen : got)
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "order lost";
   std::vector<uint32_t> all = got[0];
   all.insert(all.end(), got[1].begin(), got[1].end());
   std::sort(all.begin(), all.end());
@@ -123,8 +125,8 @@ TEST(TeleConcurrency, TwoReadersAndTheCardAtFullRate) {
   EXPECT_EQ(all, card.taken);
   EXPECT_TRUE(std::is_sorted(card.taken.begin(), card.taken.end()));
   EXPECT_EQ(not_prefix.load(), 0) << "records dropped other than by a full ring";
-  std::printf("records taken %zu of %d, dropped by a full ring %d\n", card.taken.size(), kInterrupts * 18,
-              kInterrupts * 18 - int(card.taken.size()));
+  std::printf("records taken %zu of %d, dropped by a full ring %d\n", card.taken.size(),
+              kInterrupts * 18, kInterrupts * 18 - int(card.taken.size()));
   EXPECT_FALSE(got[0].empty());
   EXPECT_FALSE(got[1].empty());
   EXPECT_TRUE(nt::UnloadService("tele"));

@@ -14,8 +14,8 @@ namespace {
 bool RuntimeName(const std::string& name) {
   for (const char* prefix : {"__asan_", "__ubsan_", "__tsan_", "__sanitizer_", "_ITM_"})
     if (name.rfind(prefix, 0) == 0) return true;
-  static const std::set<std::string> names = {"__cxa_finalize", "__gmon_start__", "__stack_chk_fail",
-                                               "memcpy",        "memset",         "memmove"};
+  static const std::set<std::string> names = {
+      "__cxa_finalize", "__gmon_start__", "__stack_chk_fail", "memcpy", "memset", "memmove"};
   return names.count(name) != 0;
 }
 
@@ -27,7 +27,8 @@ TEST(TeleImage, ImportsOnlyTheKernelsCalls) {
   ASSERT_FALSE(imports.empty());
   for (const std::string& name : imports)
     EXPECT_TRUE(kernel.count(name) || RuntimeName(name)) << name << " is not a call of the kernel";
-  for (const char* call : {"IoCreateDevice", "KeSynchronizeExecution", "READ_REGISTER_UCHAR", "DbgPrint"})
+  for (const char* call :
+       {"IoCreateDevice", "KeSynchronizeExecution", "READ_REGISTER_UCHAR", "DbgPrint"})
     EXPECT_TRUE(std::find(imports.begin(), imports.end(), call) != imports.end()) << call;
   // Its one export is its entry.
   EXPECT_EQ(testsupport::ExportedNames(image), std::vector<std::string>{"DriverEntry"});

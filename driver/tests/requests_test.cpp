@@ -22,7 +22,8 @@ class Requests : public LoadedTele {
     m_.Interrupt();
   }
   // A SET_DATA input: the header and then `data` bytes of `value`.
-  static std::vector<uint8_t> SetInput(uint32_t address, uint32_t size, size_t data, uint8_t value = 0x5A) {
+  static std::vector<uint8_t> SetInput(uint32_t address, uint32_t size, size_t data,
+                                       uint8_t value = 0x5A) {
     std::vector<uint8_t> in(8 + data, value);
     std::memcpy(in.data(), &address, 4);
     std::memcpy(in.data() + 4, &size, 4);
@@ -72,8 +73,8 @@ TEST_F(Requests, GetInfoNeedsRoomForTheWholeRecord) {
 
 struct WindowCase {
   uint32_t address, size;
-  size_t data;     // data bytes that follow the header
-  DWORD error;     // 0: written
+  size_t data;  // data bytes that follow the header
+  DWORD error;  // 0: written
 };
 
 TEST_F(Requests, SetDataWritesInsideTheWindowOnly) {
@@ -92,7 +93,8 @@ TEST_F(Requests, SetDataWritesInsideTheWindowOnly) {
     m_.card.Poke(0x100, 0);
     std::vector<uint8_t> in = SetInput(c.address, c.size, c.data);
     DWORD error = 0;
-    const int n = tele_->Control(tele::IOCTL_TELE_SET_DATA, in.data(), DWORD(in.size()), nullptr, 0, &error);
+    const int n =
+        tele_->Control(tele::IOCTL_TELE_SET_DATA, in.data(), DWORD(in.size()), nullptr, 0, &error);
     if (c.error) {
       EXPECT_EQ(n, -1);
       EXPECT_EQ(error, c.error);
@@ -120,10 +122,8 @@ TEST_F(Requests, GetDataReadsTheWindowAsTheLibraryAsksForIt) {
   };
   const Case cases[] = {
       {{0xC00, 1}, 12, 4, ERROR_INSUFFICIENT_BUFFER},  // 8 bytes would have been enough
-      {{0xC00, 1}, 4, 4, ERROR_INSUFFICIENT_BUFFER},
-      {{0xC00, 8}, 8, 4, ERROR_INSUFFICIENT_BUFFER},
-      {{4096, 1}, 8, 4, ERROR_INVALID_PARAMETER},
-      {{4000, 97}, 8, 100, ERROR_INVALID_PARAMETER},
+      {{0xC00, 1}, 4, 4, ERROR_INSUFFICIENT_BUFFER},  {{0xC00, 8}, 8, 4, ERROR_INSUFFICIENT_BUFFER},
+      {{4096, 1}, 8, 4, ERROR_INVALID_PARAMETER},     {{4000, 97}, 8, 100, ERROR_INVALID_PARAMETER},
       {{0xC00, 0}, 8, 4, ERROR_INVALID_PARAMETER},
   };
   for (const Case& c : cases) {
@@ -131,7 +131,9 @@ TEST_F(Requests, GetDataReadsTheWindowAsTheLibraryAsksForIt) {
     std::memcpy(input, &c.in, 8);
     uint8_t output[100];
     DWORD error = 0;
-    EXPECT_EQ(tele_->Control(tele::IOCTL_TELE_GET_DATA, input, c.in_size, output, c.out_size, &error), -1);
+    EXPECT_EQ(
+        tele_->Control(tele::IOCTL_TELE_GET_DATA, input, c.in_size, output, c.out_size, &error),
+        -1);
     EXPECT_EQ(error, c.error) << c.in.nAddress << "+" << c.in.nSize << " in " << c.in_size;
   }
   // The whole window, the packet slots included.

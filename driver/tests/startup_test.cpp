@@ -89,18 +89,22 @@ TEST(Startup, RegistryParameters) {
   const RegistryCase cases[] = {
       {"no Parameters key", "", false, kInvalidParameter, "Tele: Invalid parameters for irq.\n"},
       {"no IRQ and no Base", "", true, kInvalidParameter, "Tele: Invalid parameters for irq.\n"},
-      {"no IRQ", "\"Base\"=dword:000d0000\n", true, kInvalidParameter, "Tele: Invalid parameters for irq.\n"},
-      {"IRQ 1", Parameters(kBase, 1), true, kInvalidParameter, "Tele: Invalid parameters for irq.\n"},
-      {"IRQ 16", Parameters(kBase, 16), true, kInvalidParameter, "Tele: Invalid parameters for irq.\n"},
+      {"no IRQ", "\"Base\"=dword:000d0000\n", true, kInvalidParameter,
+       "Tele: Invalid parameters for irq.\n"},
+      {"IRQ 1", Parameters(kBase, 1), true, kInvalidParameter,
+       "Tele: Invalid parameters for irq.\n"},
+      {"IRQ 16", Parameters(kBase, 16), true, kInvalidParameter,
+       "Tele: Invalid parameters for irq.\n"},
       {"IRQ 2", Parameters(kBase, 2), true, kSuccess, "Tele: Driver entry Ok\n"},
       {"IRQ 15", Parameters(kBase, 15), true, kSuccess, "Tele: Driver entry Ok\n"},
-      {"Base 0", Parameters(0, kIrq), true, kInvalidParameter, "Tele: Invalid parameters for base board.\n"},
+      {"Base 0", Parameters(0, kIrq), true, kInvalidParameter,
+       "Tele: Invalid parameters for base board.\n"},
       {"Base missing", "\"IRQ\"=dword:0000000a\n", true, kInvalidParameter,
        "Tele: Invalid parameters for base board.\n"},
       {"Base as a string", "\"Base\"=\"851968\"\n\"IRQ\"=dword:0000000a\n", true, kInvalidParameter,
        "Tele: Invalid parameters for base board.\n"},
-      {"IRQ as binary", "\"Base\"=dword:000d0000\n\"IRQ\"=hex:0a,00,00,00\n", true, kInvalidParameter,
-       "Tele: Invalid parameters for irq.\n"},
+      {"IRQ as binary", "\"Base\"=dword:000d0000\n\"IRQ\"=hex:0a,00,00,00\n", true,
+       kInvalidParameter, "Tele: Invalid parameters for irq.\n"},
   };
   for (const RegistryCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,7 +128,7 @@ struct FailureCase {
   std::string profile_tail;
   bool card;
   uint32_t base;
-  int32_t status;  // 0: any failure status
+  int32_t status;       // 0: any failure status
   const char* message;  // nullptr: none after the reset messages
 };
 
@@ -137,21 +141,25 @@ TEST(Startup, EveryFailureLeavesNothingBehind) {
        "Tele: Could not query registry.\n"},
       {"device", "IoCreateDevice", 1, "", true, kBase, kInsufficientResources, nullptr},
       {"link", "IoCreateSymbolicLink", 1, "", true, kBase, kInsufficientResources, nullptr},
-      {"address beyond the ISA bus", nullptr, 0, "", true, 0x1000000, 0, "Tele: Nemohu mapovat adresu portu\n"},
+      {"address beyond the ISA bus", nullptr, 0, "", true, 0x1000000, 0,
+       "Tele: Nemohu mapovat adresu portu\n"},
       {"address in I/O space", "HalTranslateBusAddress:io", 1, "", true, kBase, 0, nullptr},
-      {"window not mapped", "MmMapIoSpace", 1, "", true, kBase, 0, "Tele: Nemohu mapovat adresu portu\n"},
+      {"window not mapped", "MmMapIoSpace", 1, "", true, kBase, 0,
+       "Tele: Nemohu mapovat adresu portu\n"},
       {"no card", nullptr, 0, "", false, kBase, kPoweredOff, "Tele: nemohu najit desku\n"},
       {"event", "IoCreateNotificationEvent", 1, "", true, kBase, kInsufficientResources,
        "Tele: nemohu otevrit event\n"},
-      {"ring", "ExAllocatePoolWithTag", 2, "", true, kBase, kInsufficientResources, "Tele: nmohu alokovat buffer\n"},
+      {"ring", "ExAllocatePoolWithTag", 2, "", true, kBase, kInsufficientResources,
+       "Tele: nmohu alokovat buffer\n"},
       {"interrupt", "IoConnectInterrupt", 1, "", true, kBase, kInsufficientResources,
        "Tele: nemohu prevzit interrupt\n"},
       {"timer", "IoInitializeTimer", 1, "", true, kBase, kInsufficientResources,
        "Tele: nemohu inicializovat timer\n"},
       {"resource list", "ExAllocatePoolWithTag", 3, "", true, kBase, kInsufficientResources,
        "Tele: nmohu alokovat prostredky\n"},
-      {"window claimed by another driver", nullptr, 0, "[ResourceMap]\nMemory=0xD0800\nMemoryLength=16\n", true,
-       kBase, kInsufficientResources, "Tele: nmohu alokovat prostredky\n"},
+      {"window claimed by another driver", nullptr, 0,
+       "[ResourceMap]\nMemory=0xD0800\nMemoryLength=16\n", true, kBase, kInsufficientResources,
+       "Tele: nmohu alokovat prostredky\n"},
       {"line claimed by another driver", nullptr, 0, "[ResourceMap]\nInterrupt=10\n", true, kBase,
        kInsufficientResources, "Tele: nmohu alokovat prostredky\n"},
   };

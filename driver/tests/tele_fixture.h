@@ -88,8 +88,9 @@ inline constexpr uint8_t kLine6 = 0x60, kLine21 = 0xA8, kFrameOk = 0x00;
 // told otherwise, a SlotCard at kBase.
 class TeleMachine {
  public:
-  explicit TeleMachine(const std::string& parameters = Parameters(kBase, kIrq), bool with_card = true,
-                       const std::string& profile_tail = "", bool parameters_key = true)
+  explicit TeleMachine(const std::string& parameters = Parameters(kBase, kIrq),
+                       bool with_card = true, const std::string& profile_tail = "",
+                       bool parameters_key = true)
       : vm_(SystemLines() + profile_tail,
             {{"system.reg", ServiceRegistry(parameters_key ? &parameters : nullptr)}}) {
     if (with_card) pc::Machine::Get().bus().Map(kBase, cardwin::kSize, &card);
@@ -113,7 +114,9 @@ class TeleMachine {
 // A handle to "\\.\TELE", closed at the end of the scope.
 class Tele {
  public:
-  Tele() : h_(CreateFileA("\\\\.\\TELE", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+  Tele()
+      : h_(CreateFileA("\\\\.\\TELE", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                       nullptr)) {}
   ~Tele() {
     if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
   }
@@ -131,7 +134,8 @@ class Tele {
     }
     return int(done);
   }
-  int Control(DWORD code, const void* in, DWORD in_size, void* out, DWORD out_size, DWORD* error = nullptr) {
+  int Control(DWORD code, const void* in, DWORD in_size, void* out, DWORD out_size,
+              DWORD* error = nullptr) {
     DWORD done = 0;
     if (!DeviceIoControl(h_, code, const_cast<void*>(in), in_size, out, out_size, &done, nullptr)) {
       if (error) *error = GetLastError();

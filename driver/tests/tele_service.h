@@ -22,8 +22,11 @@ inline std::string ServiceRegistry(const std::string* parameters, int start = 3)
   std::string reg =
       "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\tele]\n"
       "\"Type\"=dword:00000001\n" +
-      std::string(start_line) + "\"ImagePath\"=\"\\\\SystemRoot\\\\System32\\\\drivers\\\\tele.sys\"\n";
-  if (parameters) reg += "\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\tele\\Parameters]\n" + *parameters;
+      std::string(start_line) +
+      "\"ImagePath\"=\"\\\\SystemRoot\\\\System32\\\\drivers\\\\tele.sys\"\n";
+  if (parameters)
+    reg += "\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\tele\\Parameters]\n" +
+           *parameters;
   return reg;
 }
 
@@ -35,7 +38,8 @@ inline std::string Parameters(uint32_t base, uint32_t irq) {
 
 // The profile lines that put the machine on the build's system folder and a registry.
 inline std::string SystemLines() {
-  return std::string("SystemDir=") + TELE_SYSTEM_DIR + "\nRegistry=system.reg\nDebugLog=debug.log\n";
+  return std::string("SystemDir=") + TELE_SYSTEM_DIR +
+         "\nRegistry=system.reg\nDebugLog=debug.log\n";
 }
 
 // A window that keeps what is written and, released from reset, answers like the card's

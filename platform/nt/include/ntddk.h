@@ -38,7 +38,7 @@ typedef uint64_t ULONGLONG;
 typedef uintptr_t ULONG_PTR;
 typedef ULONG_PTR SIZE_T;
 typedef void* PVOID;
-typedef void* HANDLE, **PHANDLE;
+typedef void *HANDLE, **PHANDLE;
 typedef LONG NTSTATUS;
 typedef UCHAR KIRQL, *PKIRQL;
 typedef ULONG KAFFINITY, *PKAFFINITY; /* one processor set of a 32-bit system */
@@ -339,8 +339,9 @@ static inline VOID IoMarkIrpPending(PIRP Irp) {
 
 /* ---- Control codes ---- */
 #ifndef CTL_CODE
-#define CTL_CODE(DeviceType, Function, Method, Access) \
-  (((ULONG)(DeviceType) << 16) | ((ULONG)(Access) << 14) | ((ULONG)(Function) << 2) | (ULONG)(Method))
+#define CTL_CODE(DeviceType, Function, Method, Access)                                \
+  (((ULONG)(DeviceType) << 16) | ((ULONG)(Access) << 14) | ((ULONG)(Function) << 2) | \
+   (ULONG)(Method))
 #endif
 #ifndef METHOD_BUFFERED
 #define METHOD_BUFFERED 0
@@ -493,20 +494,13 @@ NTKERNELAPI NTSTATUS NTAPI IoConnectInterrupt(PKINTERRUPT* InterruptObject,
                                               PVOID ServiceContext, PKSPIN_LOCK SpinLock,
                                               ULONG Vector, KIRQL Irql, KIRQL SynchronizeIrql,
                                               KINTERRUPT_MODE InterruptMode, BOOLEAN ShareVector,
-                                              KAFFINITY ProcessorEnableMask,
-                                              BOOLEAN FloatingSave);
+                                              KAFFINITY ProcessorEnableMask, BOOLEAN FloatingSave);
 NTKERNELAPI VOID NTAPI IoDisconnectInterrupt(PKINTERRUPT InterruptObject);
-NTKERNELAPI PKEVENT NTAPI IoCreateNotificationEvent(PUNICODE_STRING EventName,
-                                                    PHANDLE EventHandle);
-NTKERNELAPI NTSTATUS NTAPI IoReportResourceUsage(PUNICODE_STRING DriverClassName,
-                                                 PDRIVER_OBJECT DriverObject,
-                                                 PCM_RESOURCE_LIST DriverList,
-                                                 ULONG DriverListSize,
-                                                 PDEVICE_OBJECT DeviceObject,
-                                                 PCM_RESOURCE_LIST DeviceList,
-                                                 ULONG DeviceListSize,
-                                                 BOOLEAN OverrideConflict,
-                                                 PBOOLEAN ConflictDetected);
+NTKERNELAPI PKEVENT NTAPI IoCreateNotificationEvent(PUNICODE_STRING EventName, PHANDLE EventHandle);
+NTKERNELAPI NTSTATUS NTAPI IoReportResourceUsage(
+    PUNICODE_STRING DriverClassName, PDRIVER_OBJECT DriverObject, PCM_RESOURCE_LIST DriverList,
+    ULONG DriverListSize, PDEVICE_OBJECT DeviceObject, PCM_RESOURCE_LIST DeviceList,
+    ULONG DeviceListSize, BOOLEAN OverrideConflict, PBOOLEAN ConflictDetected);
 static inline VOID IoInitializeDpcRequest(PDEVICE_OBJECT DeviceObject, PKDEFERRED_ROUTINE Routine);
 static inline VOID IoRequestDpc(PDEVICE_OBJECT DeviceObject, PIRP Irp, PVOID Context);
 
@@ -537,8 +531,7 @@ NTKERNELAPI VOID NTAPI KeAcquireSpinLock(PKSPIN_LOCK SpinLock, PKIRQL OldIrql);
 NTKERNELAPI VOID NTAPI KeReleaseSpinLock(PKSPIN_LOCK SpinLock, KIRQL NewIrql);
 NTKERNELAPI VOID NTAPI KeInitializeDpc(PKDPC Dpc, PKDEFERRED_ROUTINE DeferredRoutine,
                                        PVOID DeferredContext);
-NTKERNELAPI BOOLEAN NTAPI KeInsertQueueDpc(PKDPC Dpc, PVOID SystemArgument1,
-                                           PVOID SystemArgument2);
+NTKERNELAPI BOOLEAN NTAPI KeInsertQueueDpc(PKDPC Dpc, PVOID SystemArgument1, PVOID SystemArgument2);
 NTKERNELAPI BOOLEAN NTAPI KeSynchronizeExecution(PKINTERRUPT Interrupt,
                                                  PKSYNCHRONIZE_ROUTINE SynchronizeRoutine,
                                                  PVOID SynchronizeContext);

@@ -75,12 +75,14 @@ void Boot() {
     const std::string name = key.path.substr(std::string(kServicesKey).size());
     if (name.empty() || name.find('\\') != std::string::npos) continue;
     const pc::RegValue* start = key.Find("Start");
-    if (!key.Find("ImagePath") || !start || start->type != pc::kRegDword || start->dword > 2) continue;
+    if (!key.Find("ImagePath") || !start || start->type != pc::kRegDword || start->dword > 2)
+      continue;
     services.push_back(name);
   }
   for (const std::string& name : services) {
     NTSTATUS status = nt::LoadService(name);
-    if (!NT_SUCCESS(status)) Trace("service %s did not start: 0x%08X", name.c_str(), unsigned(status));
+    if (!NT_SUCCESS(status))
+      Trace("service %s did not start: 0x%08X", name.c_str(), unsigned(status));
   }
 }
 
@@ -113,7 +115,9 @@ const bool registered = [] {
 
 }  // namespace
 
-Kernel* KernelIfRunning() { return g_kernel.load(std::memory_order_acquire); }
+Kernel* KernelIfRunning() {
+  return g_kernel.load(std::memory_order_acquire);
+}
 
 Kernel& K() {
   Kernel* k = KernelIfRunning();
@@ -129,7 +133,8 @@ std::string Lower(std::string text) {
 std::string Narrow(PCUNICODE_STRING text) {
   std::string out;
   if (!text || !text->Buffer) return out;
-  for (USHORT i = 0; i < text->Length / 2; ++i) out += char(text->Buffer[i] < 0x80 ? text->Buffer[i] : '?');
+  for (USHORT i = 0; i < text->Length / 2; ++i)
+    out += char(text->Buffer[i] < 0x80 ? text->Buffer[i] : '?');
   return out;
 }
 
@@ -145,12 +150,22 @@ std::u16string Widen(const std::string& text) {
   return out;
 }
 
-DriverImage* CurrentDriver() { return t_driver; }
-CallingDriver::CallingDriver(DriverImage* driver) : saved_(t_driver) { t_driver = driver; }
-CallingDriver::~CallingDriver() { t_driver = saved_; }
+DriverImage* CurrentDriver() {
+  return t_driver;
+}
+CallingDriver::CallingDriver(DriverImage* driver) : saved_(t_driver) {
+  t_driver = driver;
+}
+CallingDriver::~CallingDriver() {
+  t_driver = saved_;
+}
 
-KIRQL CurrentIrql() { return t_irql; }
-void SetIrql(KIRQL irql) { t_irql = irql; }
+KIRQL CurrentIrql() {
+  return t_irql;
+}
+void SetIrql(KIRQL irql) {
+  t_irql = irql;
+}
 
 void Trace(const char* format, ...) {
   static const bool on = [] {
@@ -175,7 +190,8 @@ using namespace detail;
 int32_t LoadService(const std::string& name) {
   Kernel& k = K();
   const pc::Registry& registry = pc::Machine::Get().registry();
-  const pc::RegKey* key = registry.Find(std::string("HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\") + name);
+  const pc::RegKey* key = registry.Find(
+      std::string("HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\") + name);
   const pc::RegValue* image_value = key ? key->Find("ImagePath") : nullptr;
   if (!image_value || (image_value->type != pc::kRegSz && image_value->type != pc::kRegExpandSz))
     return STATUS_OBJECT_NAME_NOT_FOUND;
@@ -196,7 +212,8 @@ int32_t LoadService(const std::string& name) {
     return STATUS_DRIVER_UNABLE_TO_LOAD;
   }
   // The registry path of the service key, as the I/O manager passes it.
-  image->registry_path = Widen("\\Registry\\Machine\\" + key->path.substr(key->path.find('\\') + 1));
+  image->registry_path =
+      Widen("\\Registry\\Machine\\" + key->path.substr(key->path.find('\\') + 1));
   image->driver_name = Widen("\\Driver\\" + image->service);
   DRIVER_OBJECT& object = image->object;
   object.Type = 4;
@@ -206,14 +223,15 @@ int32_t LoadService(const std::string& name) {
                        image->driver_name.data()};
   for (auto& routine : object.MajorFunction) routine = DefaultDispatch;
 
-  UNICODE_STRING path{USHORT(image->registry_path.size() * 2), USHORT(image->registry_path.size() * 2),
-                      image->registry_path.data()};
+  UNICODE_STRING path{USHORT(image->registry_path.size() * 2),
+                      USHORT(image->registry_path.size() * 2), image->registry_path.data()};
   NTSTATUS status;
   {
     CallingDriver calling(image.get());
     status = entry(&object, &path);
   }
-  if (CurrentIrql() != PASSIVE_LEVEL) Finding("DriverEntry of " + name + " returned above PASSIVE_LEVEL");
+  if (CurrentIrql() != PASSIVE_LEVEL)
+    Finding("DriverEntry of " + name + " returned above PASSIVE_LEVEL");
   if (!NT_SUCCESS(status)) {
     VerifyNothingLeft(*image, "a failed start-up");
     dlclose(image->module);

@@ -47,8 +47,9 @@ void FreeDriverPool(DriverImage* driver) {
   }
   for (const auto& [tag, bytes] : left) {
     char text[128];
-    std::snprintf(text, sizeof text, "%zu bytes of pool with tag '%s' (0x%08X) still allocated by %s",
-                  bytes, TagText(tag).c_str(), unsigned(tag), driver->service.c_str());
+    std::snprintf(text, sizeof text,
+                  "%zu bytes of pool with tag '%s' (0x%08X) still allocated by %s", bytes,
+                  TagText(tag).c_str(), unsigned(tag), driver->service.c_str());
     Finding(text);
   }
 }

@@ -34,8 +34,9 @@ bool BusAddress(volatile UCHAR* reg, size_t count, uint32_t* out) {
   const auto address = reinterpret_cast<uintptr_t>(reg);
   if (!FindMapping(address, count, &m)) {
     char text[128];
-    std::snprintf(text, sizeof text, "register access of %zu bytes at %p outside every mapped window",
-                  count, (void*)reg);
+    std::snprintf(text, sizeof text,
+                  "register access of %zu bytes at %p outside every mapped window", count,
+                  (void*)reg);
     Finding(text);
     return false;
   }
@@ -91,7 +92,8 @@ NTKERNELAPI PVOID NTAPI MmMapIoSpace(PHYSICAL_ADDRESS PhysicalAddress, SIZE_T Nu
                                      MEMORY_CACHING_TYPE CacheType) {
   (void)CacheType;
   if (ShouldFail("MmMapIoSpace") || NumberOfBytes == 0) return nullptr;
-  if (PhysicalAddress.QuadPart < 0 || uint64_t(PhysicalAddress.QuadPart) + NumberOfBytes > kIsaLimit) {
+  if (PhysicalAddress.QuadPart < 0 ||
+      uint64_t(PhysicalAddress.QuadPart) + NumberOfBytes > kIsaLimit) {
     Trace("MmMapIoSpace: only ISA memory below 16 MB can be mapped");
     return nullptr;
   }
@@ -114,7 +116,8 @@ NTKERNELAPI VOID NTAPI MmUnmapIoSpace(PVOID BaseAddress, SIZE_T NumberOfBytes) {
   const auto va = reinterpret_cast<uintptr_t>(BaseAddress);
   {
     std::lock_guard<std::mutex> guard(k.map_mu);
-    auto it = std::find_if(k.mappings.begin(), k.mappings.end(), [&](const Mapping& m) { return m.va == va; });
+    auto it = std::find_if(k.mappings.begin(), k.mappings.end(),
+                           [&](const Mapping& m) { return m.va == va; });
     if (it == k.mappings.end() || it->size != NumberOfBytes) {
       Finding("MmUnmapIoSpace of a range that MmMapIoSpace did not map");
       return;
@@ -137,7 +140,8 @@ NTKERNELAPI VOID NTAPI WRITE_REGISTER_UCHAR(volatile UCHAR* Register, UCHAR Valu
   if (BusAddress(Register, 1, &address)) K().bus->Write8(address, Value);
 }
 
-NTKERNELAPI VOID NTAPI READ_REGISTER_BUFFER_UCHAR(volatile UCHAR* Register, PUCHAR Buffer, ULONG Count) {
+NTKERNELAPI VOID NTAPI READ_REGISTER_BUFFER_UCHAR(volatile UCHAR* Register, PUCHAR Buffer,
+                                                  ULONG Count) {
   uint32_t address;
   if (BusAddress(Register, Count, &address))
     K().bus->Read(address, Buffer, Count);
@@ -145,22 +149,26 @@ NTKERNELAPI VOID NTAPI READ_REGISTER_BUFFER_UCHAR(volatile UCHAR* Register, PUCH
     memset(Buffer, 0xFF, Count);
 }
 
-NTKERNELAPI VOID NTAPI WRITE_REGISTER_BUFFER_UCHAR(volatile UCHAR* Register, PUCHAR Buffer, ULONG Count) {
+NTKERNELAPI VOID NTAPI WRITE_REGISTER_BUFFER_UCHAR(volatile UCHAR* Register, PUCHAR Buffer,
+                                                   ULONG Count) {
   uint32_t address;
   if (BusAddress(Register, Count, &address)) K().bus->Write(address, Buffer, Count);
 }
 
-NTKERNELAPI NTSTATUS NTAPI IoConnectInterrupt(PKINTERRUPT* InterruptObject, PKSERVICE_ROUTINE ServiceRoutine,
-                                              PVOID ServiceContext, PKSPIN_LOCK SpinLock, ULONG Vector,
-                                              KIRQL Irql, KIRQL SynchronizeIrql, KINTERRUPT_MODE InterruptMode,
-                                              BOOLEAN ShareVector, KAFFINITY ProcessorEnableMask,
-                                              BOOLEAN FloatingSave) {
+NTKERNELAPI NTSTATUS NTAPI IoConnectInterrupt(PKINTERRUPT* InterruptObject,
+                                              PKSERVICE_ROUTINE ServiceRoutine,
+                                              PVOID ServiceContext, PKSPIN_LOCK SpinLock,
+                                              ULONG Vector, KIRQL Irql, KIRQL SynchronizeIrql,
+                                              KINTERRUPT_MODE InterruptMode, BOOLEAN ShareVector,
+                                              KAFFINITY ProcessorEnableMask, BOOLEAN FloatingSave) {
   (void)InterruptMode;
   (void)ProcessorEnableMask;
   *InterruptObject = nullptr;
   if (CurrentIrql() != PASSIVE_LEVEL) Finding("IoConnectInterrupt above PASSIVE_LEVEL");
   if (SpinLock || FloatingSave || ShareVector) {
-    Trace("IoConnectInterrupt: spin locks of the driver, floating-point save and shared vectors are not supported");
+    Trace(
+        "IoConnectInterrupt: spin locks of the driver, floating-point save and shared vectors are "
+        "not supported");
     return STATUS_NOT_SUPPORTED;
   }
   if (ShouldFail("IoConnectInterrupt")) return STATUS_INSUFFICIENT_RESOURCES;
@@ -199,9 +207,11 @@ NTKERNELAPI VOID NTAPI IoDisconnectInterrupt(PKINTERRUPT InterruptObject) {
   delete InterruptObject;
 }
 
-NTKERNELAPI BOOLEAN NTAPI KeSynchronizeExecution(PKINTERRUPT Interrupt, PKSYNCHRONIZE_ROUTINE SynchronizeRoutine,
+NTKERNELAPI BOOLEAN NTAPI KeSynchronizeExecution(PKINTERRUPT Interrupt,
+                                                 PKSYNCHRONIZE_ROUTINE SynchronizeRoutine,
                                                  PVOID SynchronizeContext) {
-  if (CurrentIrql() > Interrupt->synchronize_irql) Finding("KeSynchronizeExecution above the interrupt's IRQL");
+  if (CurrentIrql() > Interrupt->synchronize_irql)
+    Finding("KeSynchronizeExecution above the interrupt's IRQL");
   AtIrql at(Interrupt->synchronize_irql);
   std::lock_guard<std::mutex> guard(Interrupt->lock);
   return SynchronizeRoutine(SynchronizeContext);

@@ -25,26 +25,44 @@ namespace {
 // Win32 error codes for the statuses drivers return (RtlNtStatusToDosError).
 DWORD Win32Error(NTSTATUS status) {
   switch (uint32_t(status)) {
-    case 0x00000000: return ERROR_SUCCESS;
-    case 0x80000005: return ERROR_MORE_DATA;
-    case 0x8000000F: return ERROR_NOT_READY;
-    case 0xC0000001: return ERROR_GEN_FAILURE;
-    case 0xC0000002: return ERROR_INVALID_FUNCTION;
-    case 0xC000000D: return ERROR_INVALID_PARAMETER;
-    case 0xC000000E: return 433;  // ERROR_NO_SUCH_DEVICE
-    case 0xC0000010: return ERROR_INVALID_FUNCTION;
-    case 0xC0000022: return ERROR_ACCESS_DENIED;
-    case 0xC0000023: return ERROR_INSUFFICIENT_BUFFER;
-    case 0xC0000034: return ERROR_FILE_NOT_FOUND;
-    case 0xC000003A: return ERROR_PATH_NOT_FOUND;
-    case 0xC000009A: return 1450;  // ERROR_NO_SYSTEM_RESOURCES
-    case 0xC000009D: return ERROR_NOT_READY;
-    case 0xC00000BB: return ERROR_NOT_SUPPORTED;
-    default: return NT_SUCCESS(status) ? ERROR_SUCCESS : 317;  // ERROR_MR_MID_NOT_FOUND
+    case 0x00000000:
+      return ERROR_SUCCESS;
+    case 0x80000005:
+      return ERROR_MORE_DATA;
+    case 0x8000000F:
+      return ERROR_NOT_READY;
+    case 0xC0000001:
+      return ERROR_GEN_FAILURE;
+    case 0xC0000002:
+      return ERROR_INVALID_FUNCTION;
+    case 0xC000000D:
+      return ERROR_INVALID_PARAMETER;
+    case 0xC000000E:
+      return 433;  // ERROR_NO_SUCH_DEVICE
+    case 0xC0000010:
+      return ERROR_INVALID_FUNCTION;
+    case 0xC0000022:
+      return ERROR_ACCESS_DENIED;
+    case 0xC0000023:
+      return ERROR_INSUFFICIENT_BUFFER;
+    case 0xC0000034:
+      return ERROR_FILE_NOT_FOUND;
+    case 0xC000003A:
+      return ERROR_PATH_NOT_FOUND;
+    case 0xC000009A:
+      return 1450;  // ERROR_NO_SYSTEM_RESOURCES
+    case 0xC000009D:
+      return ERROR_NOT_READY;
+    case 0xC00000BB:
+      return ERROR_NOT_SUPPORTED;
+    default:
+      return NT_SUCCESS(status) ? ERROR_SUCCESS : 317;  // ERROR_MR_MID_NOT_FOUND
   }
 }
 
-bool IsError(NTSTATUS status) { return uint32_t(status) >= 0xC0000000u; }
+bool IsError(NTSTATUS status) {
+  return uint32_t(status) >= 0xC0000000u;
+}
 
 // The system buffer of buffered I/O. Each thread keeps one that only grows, so that a
 // request allocates nothing; the bytes beyond the request are poisoned for the sanitizer.
@@ -115,7 +133,8 @@ NTSTATUS Call(DeviceRec& device, Request& r) {
     SetIrql(PASSIVE_LEVEL);
   }
   if (status == STATUS_PENDING) {
-    if (!(r.stack.Control & SL_PENDING_RETURNED)) Finding("STATUS_PENDING returned for a request not marked pending");
+    if (!(r.stack.Control & SL_PENDING_RETURNED))
+      Finding("STATUS_PENDING returned for a request not marked pending");
     device.pending++;
     {
       pc::MachineLock lock = pc::LockMachine();
@@ -128,7 +147,8 @@ NTSTATUS Call(DeviceRec& device, Request& r) {
     Finding("a dispatch routine returned without completing its request");
     return status;
   }
-  if (r.record.done.load() && status != r.irp.IoStatus.Status && !(r.stack.Control & SL_PENDING_RETURNED))
+  if (r.record.done.load() && status != r.irp.IoStatus.Status &&
+      !(r.stack.Control & SL_PENDING_RETURNED))
     Finding("a dispatch routine returned a status other than the one it completed with");
   if (r.stack.Control & SL_PENDING_RETURNED) {
     // Marked pending but completed at once: the caller still waits for the completion.
@@ -240,20 +260,21 @@ class OpenDevice : public win32::Device {
 
 // "\\.\NAME" is the link \DosDevices\NAME, found without regard to case.
 void InstallDeviceResolver() {
-  win32::SetDeviceResolver([](const std::string& name, DWORD access, DWORD* error) -> std::shared_ptr<win32::Device> {
-    if (!KernelIfRunning()) return nullptr;
-    std::shared_ptr<DeviceRec> device = FindDevice("\\DosDevices\\" + name);
-    if (!device || device->deleted) {
-      *error = ERROR_FILE_NOT_FOUND;
-      return nullptr;
-    }
-    auto open = std::make_shared<OpenDevice>(device);
-    if (DWORD e = open->Open(access); e != ERROR_SUCCESS) {
-      *error = e;
-      return nullptr;
-    }
-    return open;
-  });
+  win32::SetDeviceResolver(
+      [](const std::string& name, DWORD access, DWORD* error) -> std::shared_ptr<win32::Device> {
+        if (!KernelIfRunning()) return nullptr;
+        std::shared_ptr<DeviceRec> device = FindDevice("\\DosDevices\\" + name);
+        if (!device || device->deleted) {
+          *error = ERROR_FILE_NOT_FOUND;
+          return nullptr;
+        }
+        auto open = std::make_shared<OpenDevice>(device);
+        if (DWORD e = open->Open(access); e != ERROR_SUCCESS) {
+          *error = e;
+          return nullptr;
+        }
+        return open;
+      });
 }
 
 }  // namespace nt::detail

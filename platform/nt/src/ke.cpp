@@ -70,7 +70,8 @@ void RunTimers(Kernel& k) {
       // A timer stopped by an earlier routine of this tick is skipped.
       {
         std::lock_guard<std::mutex> guard(k.timer_mu);
-        if (!t->started || std::find(k.timers.begin(), k.timers.end(), t) == k.timers.end()) continue;
+        if (!t->started || std::find(k.timers.begin(), k.timers.end(), t) == k.timers.end())
+          continue;
       }
       AtIrql at(DISPATCH_LEVEL);
       CallingDriver calling(t->driver);
@@ -85,7 +86,9 @@ void WakeTimerThread(Kernel& k) {
   k.timer_wake.NotifyAll();
 }
 
-IoTimerRec* TimerOf(PDEVICE_OBJECT device) { return reinterpret_cast<IoTimerRec*>(device->Timer); }
+IoTimerRec* TimerOf(PDEVICE_OBJECT device) {
+  return reinterpret_cast<IoTimerRec*>(device->Timer);
+}
 
 }  // namespace
 
@@ -111,7 +114,9 @@ using namespace nt::detail;
 
 extern "C" {
 
-NTKERNELAPI KIRQL NTAPI KeGetCurrentIrql(void) { return CurrentIrql(); }
+NTKERNELAPI KIRQL NTAPI KeGetCurrentIrql(void) {
+  return CurrentIrql();
+}
 
 NTKERNELAPI VOID NTAPI KeRaiseIrql(KIRQL NewIrql, PKIRQL OldIrql) {
   *OldIrql = CurrentIrql();
@@ -124,7 +129,9 @@ NTKERNELAPI VOID NTAPI KeLowerIrql(KIRQL NewIrql) {
   SetIrql(NewIrql);
 }
 
-NTKERNELAPI VOID NTAPI KeInitializeSpinLock(PKSPIN_LOCK SpinLock) { *SpinLock = 0; }
+NTKERNELAPI VOID NTAPI KeInitializeSpinLock(PKSPIN_LOCK SpinLock) {
+  *SpinLock = 0;
+}
 
 NTKERNELAPI VOID NTAPI KeAcquireSpinLock(PKSPIN_LOCK SpinLock, PKIRQL OldIrql) {
   *OldIrql = CurrentIrql();
@@ -132,7 +139,9 @@ NTKERNELAPI VOID NTAPI KeAcquireSpinLock(PKSPIN_LOCK SpinLock, PKIRQL OldIrql) {
   SetIrql(DISPATCH_LEVEL);
   for (;;) {
     ULONG_PTR expected = 0;
-    if (__atomic_compare_exchange_n(SpinLock, &expected, 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) return;
+    if (__atomic_compare_exchange_n(SpinLock, &expected, 1, false, __ATOMIC_ACQUIRE,
+                                    __ATOMIC_RELAXED))
+      return;
     std::this_thread::yield();
   }
 }
@@ -142,7 +151,8 @@ NTKERNELAPI VOID NTAPI KeReleaseSpinLock(PKSPIN_LOCK SpinLock, KIRQL NewIrql) {
   SetIrql(NewIrql);
 }
 
-NTKERNELAPI VOID NTAPI KeInitializeDpc(PKDPC Dpc, PKDEFERRED_ROUTINE DeferredRoutine, PVOID DeferredContext) {
+NTKERNELAPI VOID NTAPI KeInitializeDpc(PKDPC Dpc, PKDEFERRED_ROUTINE DeferredRoutine,
+                                       PVOID DeferredContext) {
   *Dpc = KDPC{};
   Dpc->Type = 19;
   Dpc->DeferredRoutine = DeferredRoutine;
@@ -150,7 +160,8 @@ NTKERNELAPI VOID NTAPI KeInitializeDpc(PKDPC Dpc, PKDEFERRED_ROUTINE DeferredRou
 }
 
 // A DPC that is queued already stays queued once: it runs once for all its insertions.
-NTKERNELAPI BOOLEAN NTAPI KeInsertQueueDpc(PKDPC Dpc, PVOID SystemArgument1, PVOID SystemArgument2) {
+NTKERNELAPI BOOLEAN NTAPI KeInsertQueueDpc(PKDPC Dpc, PVOID SystemArgument1,
+                                           PVOID SystemArgument2) {
   Kernel& k = K();
   {
     std::lock_guard<std::mutex> guard(k.dpc_mu);
@@ -181,8 +192,8 @@ NTKERNELAPI NTSTATUS NTAPI KeDelayExecutionThread(KPROCESSOR_MODE WaitMode, BOOL
   return STATUS_SUCCESS;
 }
 
-NTKERNELAPI NTSTATUS NTAPI IoInitializeTimer(PDEVICE_OBJECT DeviceObject, PIO_TIMER_ROUTINE TimerRoutine,
-                                             PVOID Context) {
+NTKERNELAPI NTSTATUS NTAPI IoInitializeTimer(PDEVICE_OBJECT DeviceObject,
+                                             PIO_TIMER_ROUTINE TimerRoutine, PVOID Context) {
   if (ShouldFail("IoInitializeTimer")) return STATUS_INSUFFICIENT_RESOURCES;
   Kernel& k = K();
   std::shared_ptr<DeviceRec> rec;

@@ -20,8 +20,8 @@ class NamedUserEvent : public UserEvent {
   bool Wait(int64_t deadline) override {
     pc::MachineLock lock = pc::LockMachine();
     const uint64_t seen = event_->pulses.load();
-    return event_->waiters.WaitUntil(lock, deadline,
-                                     [&] { return event_->state.load() != 0 || event_->pulses.load() != seen; });
+    return event_->waiters.WaitUntil(
+        lock, deadline, [&] { return event_->state.load() != 0 || event_->pulses.load() != seen; });
   }
 
  private:
@@ -105,8 +105,9 @@ NTKERNELAPI NTSTATUS NTAPI IoCreateDevice(PDRIVER_OBJECT DriverObject, ULONG Dev
   // Devices created in DriverEntry are ready when it returns; the flag is not checked.
   d.Flags &= ~DO_DEVICE_INITIALIZING;
   // Keep the record alive through the namespace or, for an unnamed device, the list.
-  if (rec->name.empty()) k.names.emplace("\\unnamed\\" + std::to_string(uintptr_t(&d)),
-                                         NamedObject{NamedObject::Kind::Device, "(unnamed)", rec, "", nullptr});
+  if (rec->name.empty())
+    k.names.emplace("\\unnamed\\" + std::to_string(uintptr_t(&d)),
+                    NamedObject{NamedObject::Kind::Device, "(unnamed)", rec, "", nullptr});
   return STATUS_SUCCESS;
 }
 
@@ -116,7 +117,8 @@ NTKERNELAPI VOID NTAPI IoDeleteDevice(PDEVICE_OBJECT DeviceObject) {
   {
     std::lock_guard<std::mutex> guard(k.mu);
     for (auto it = k.names.begin(); it != k.names.end(); ++it) {
-      if (it->second.kind == NamedObject::Kind::Device && it->second.device->object == DeviceObject) {
+      if (it->second.kind == NamedObject::Kind::Device &&
+          it->second.device->object == DeviceObject) {
         rec = it->second.device;
         k.names.erase(it);
         break;
@@ -153,7 +155,8 @@ NTKERNELAPI NTSTATUS NTAPI IoCreateSymbolicLink(PUNICODE_STRING SymbolicLinkName
     return STATUS_OBJECT_PATH_NOT_FOUND;
   std::lock_guard<std::mutex> guard(k.mu);
   if (k.names.count(key)) return STATUS_OBJECT_NAME_COLLISION;
-  k.names.emplace(key, NamedObject{NamedObject::Kind::Link, name, nullptr, Canonical(Narrow(DeviceName)), nullptr});
+  k.names.emplace(key, NamedObject{NamedObject::Kind::Link, name, nullptr,
+                                   Canonical(Narrow(DeviceName)), nullptr});
   return STATUS_SUCCESS;
 }
 
@@ -161,12 +164,14 @@ NTKERNELAPI NTSTATUS NTAPI IoDeleteSymbolicLink(PUNICODE_STRING SymbolicLinkName
   Kernel& k = K();
   std::lock_guard<std::mutex> guard(k.mu);
   auto it = k.names.find(Canonical(Narrow(SymbolicLinkName)));
-  if (it == k.names.end() || it->second.kind != NamedObject::Kind::Link) return STATUS_OBJECT_NAME_NOT_FOUND;
+  if (it == k.names.end() || it->second.kind != NamedObject::Kind::Link)
+    return STATUS_OBJECT_NAME_NOT_FOUND;
   k.names.erase(it);
   return STATUS_SUCCESS;
 }
 
-NTKERNELAPI PKEVENT NTAPI IoCreateNotificationEvent(PUNICODE_STRING EventName, PHANDLE EventHandle) {
+NTKERNELAPI PKEVENT NTAPI IoCreateNotificationEvent(PUNICODE_STRING EventName,
+                                                    PHANDLE EventHandle) {
   if (CurrentIrql() != PASSIVE_LEVEL) Finding("IoCreateNotificationEvent above PASSIVE_LEVEL");
   if (ShouldFail("IoCreateNotificationEvent")) return nullptr;
   Kernel& k = K();

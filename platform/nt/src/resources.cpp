@@ -40,11 +40,10 @@ using namespace nt::detail;
 
 extern "C" {
 
-NTKERNELAPI NTSTATUS NTAPI IoReportResourceUsage(PUNICODE_STRING DriverClassName, PDRIVER_OBJECT DriverObject,
-                                                 PCM_RESOURCE_LIST DriverList, ULONG DriverListSize,
-                                                 PDEVICE_OBJECT DeviceObject, PCM_RESOURCE_LIST DeviceList,
-                                                 ULONG DeviceListSize, BOOLEAN OverrideConflict,
-                                                 PBOOLEAN ConflictDetected) {
+NTKERNELAPI NTSTATUS NTAPI IoReportResourceUsage(
+    PUNICODE_STRING DriverClassName, PDRIVER_OBJECT DriverObject, PCM_RESOURCE_LIST DriverList,
+    ULONG DriverListSize, PDEVICE_OBJECT DeviceObject, PCM_RESOURCE_LIST DeviceList,
+    ULONG DeviceListSize, BOOLEAN OverrideConflict, PBOOLEAN ConflictDetected) {
   (void)DriverClassName;
   (void)DriverListSize;
   *ConflictDetected = FALSE;
@@ -60,7 +59,8 @@ NTKERNELAPI NTSTATUS NTAPI IoReportResourceUsage(PUNICODE_STRING DriverClassName
   size_t at = sizeof(ULONG);
   if (DeviceListSize < at) return STATUS_INVALID_PARAMETER;
   for (ULONG f = 0; f < DeviceList->Count; ++f) {
-    const size_t header = offsetof(CM_FULL_RESOURCE_DESCRIPTOR, PartialResourceList.PartialDescriptors);
+    const size_t header =
+        offsetof(CM_FULL_RESOURCE_DESCRIPTOR, PartialResourceList.PartialDescriptors);
     if (at + header > DeviceListSize) {
       Finding("IoReportResourceUsage: the list is longer than the size given");
       return STATUS_INVALID_PARAMETER;
@@ -75,7 +75,8 @@ NTKERNELAPI NTSTATUS NTAPI IoReportResourceUsage(PUNICODE_STRING DriverClassName
       const auto* d = reinterpret_cast<const CM_PARTIAL_RESOURCE_DESCRIPTOR*>(bytes + at);
       at += sizeof(CM_PARTIAL_RESOURCE_DESCRIPTOR);
       if (d->Type == CmResourceTypeMemory)
-        wanted.push_back({DeviceObject, true, uint64_t(d->u.Memory.Start.QuadPart), d->u.Memory.Length, 0});
+        wanted.push_back(
+            {DeviceObject, true, uint64_t(d->u.Memory.Start.QuadPart), d->u.Memory.Length, 0});
       else if (d->Type == CmResourceTypeInterrupt)
         wanted.push_back({DeviceObject, false, 0, 0, d->u.Interrupt.Level});
     }
@@ -86,7 +87,8 @@ NTKERNELAPI NTSTATUS NTAPI IoReportResourceUsage(PUNICODE_STRING DriverClassName
     for (const Claim& c : k.claims) {
       if (c.owner != DeviceObject && Overlaps(w, c)) {
         *ConflictDetected = TRUE;
-        Trace("IoReportResourceUsage: %s conflicts with an earlier claim", w.memory ? "memory" : "an interrupt");
+        Trace("IoReportResourceUsage: %s conflicts with an earlier claim",
+              w.memory ? "memory" : "an interrupt");
       }
     }
   }

@@ -27,7 +27,8 @@ std::string NarrowZ(PCWSTR text) {
 
 extern "C" {
 
-NTKERNELAPI VOID NTAPI RtlInitUnicodeString(PUNICODE_STRING DestinationString, PCWSTR SourceString) {
+NTKERNELAPI VOID NTAPI RtlInitUnicodeString(PUNICODE_STRING DestinationString,
+                                            PCWSTR SourceString) {
   size_t n = 0;
   if (SourceString)
     while (SourceString[n]) ++n;
@@ -52,11 +53,13 @@ NTKERNELAPI VOID NTAPI RtlCopyUnicodeString(PUNICODE_STRING DestinationString,
 NTKERNELAPI NTSTATUS NTAPI RtlAppendUnicodeStringToString(PUNICODE_STRING Destination,
                                                           PCUNICODE_STRING Source) {
   if (!Source || Source->Length == 0) return STATUS_SUCCESS;
-  if (Destination->Length + Source->Length > Destination->MaximumLength) return STATUS_BUFFER_TOO_SMALL;
-  std::memmove(reinterpret_cast<uint8_t*>(Destination->Buffer) + Destination->Length, Source->Buffer,
-               Source->Length);
+  if (Destination->Length + Source->Length > Destination->MaximumLength)
+    return STATUS_BUFFER_TOO_SMALL;
+  std::memmove(reinterpret_cast<uint8_t*>(Destination->Buffer) + Destination->Length,
+               Source->Buffer, Source->Length);
   Destination->Length = USHORT(Destination->Length + Source->Length);
-  if (Destination->Length + 2 <= Destination->MaximumLength) Destination->Buffer[Destination->Length / 2] = 0;
+  if (Destination->Length + 2 <= Destination->MaximumLength)
+    Destination->Buffer[Destination->Length / 2] = 0;
   return STATUS_SUCCESS;
 }
 
@@ -89,7 +92,9 @@ NTKERNELAPI NTSTATUS NTAPI RtlQueryRegistryValues(ULONG RelativeTo, PCWSTR Path,
       std::memcpy(entry->EntryContext, &value->dword, 4);
       continue;
     }
-    if (value) Trace("RtlQueryRegistryValues: %s has type %u, not REG_DWORD: default used", name.c_str(), unsigned(value->type));
+    if (value)
+      Trace("RtlQueryRegistryValues: %s has type %u, not REG_DWORD: default used", name.c_str(),
+            unsigned(value->type));
     if (entry->Flags & RTL_QUERY_REGISTRY_REQUIRED) return STATUS_OBJECT_NAME_NOT_FOUND;
     if (entry->DefaultType == REG_DWORD && entry->DefaultData && entry->DefaultLength == 4)
       std::memcpy(entry->EntryContext, entry->DefaultData, 4);

@@ -74,7 +74,7 @@ struct DeviceRec {
   PDEVICE_OBJECT object = nullptr;
   std::atomic<bool> deleted{false};
   std::atomic<int> pending{0};  // requests marked pending and not yet completed
-  std::mutex queue_mu;           // the device queue
+  std::mutex queue_mu;          // the device queue
   std::deque<PIRP> queue;
   std::unique_ptr<IoTimerRec> timer;
 };

@@ -17,7 +17,8 @@ std::map<std::string, std::vector<int>> g_faults;  // routine -> countdowns
 
 void Finding(const std::string& what) {
   std::fprintf(stderr, "ntoskrnl verifier: %s\n", what.c_str());
-  if (const char* fatal = std::getenv("VORNAK_VERIFIER_FATAL"); fatal && *fatal == '1') std::abort();
+  if (const char* fatal = std::getenv("VORNAK_VERIFIER_FATAL"); fatal && *fatal == '1')
+    std::abort();
   if (Kernel* k = KernelIfRunning()) {
     std::lock_guard<std::mutex> guard(k->verifier_mu);
     k->findings.push_back(what);

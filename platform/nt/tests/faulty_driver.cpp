@@ -23,7 +23,9 @@ NTSTATUS ReadTwice(PDEVICE_OBJECT, PIRP irp) {
   return STATUS_SUCCESS;
 }
 
-NTSTATUS WriteNever(PDEVICE_OBJECT, PIRP) { return STATUS_SUCCESS; }
+NTSTATUS WriteNever(PDEVICE_OBJECT, PIRP) {
+  return STATUS_SUCCESS;
+}
 
 void Unload(PDRIVER_OBJECT driver) {
   UNICODE_STRING link;
@@ -34,7 +36,8 @@ void Unload(PDRIVER_OBJECT driver) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING) {
+extern "C" __attribute__((visibility("default"))) NTSTATUS DriverEntry(PDRIVER_OBJECT driver,
+                                                                       PUNICODE_STRING) {
   UNICODE_STRING name, link;
   RtlInitUnicodeString(&name, u"\\Device\\Faulty");
   RtlInitUnicodeString(&link, u"\\DosDevices\\Faulty");

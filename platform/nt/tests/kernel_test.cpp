@@ -12,7 +12,9 @@
 
 namespace {
 
-std::string Profile() { return "Registry=system.reg\n"; }
+std::string Profile() {
+  return "Registry=system.reg\n";
+}
 
 const char* const kRegistry =
     "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\ghost]\n"
@@ -91,7 +93,8 @@ TEST(Kernel, AServiceWithoutItsImageDoesNotStart) {
 TEST(Kernel, TheVerifierCatchesADriversMistakes) {
   pc::testing::VirtualMachine vm(Profile(), {{"system.reg", kRegistry}});
   ASSERT_EQ(nt::LoadService("faulty"), 0);
-  HANDLE h = CreateFileA("\\\\.\\Faulty", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE h = CreateFileA("\\\\.\\Faulty", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   char buffer[4];
   DWORD done;
