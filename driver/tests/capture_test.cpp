@@ -2,6 +2,8 @@
 // and overflows, and the named event pulsed once per interrupt.
 #include <optional>
 
+#include <ntddk.h>
+
 #include "pc/clock.h"
 #include "pc/thread.h"
 #include "tele_fixture.h"
@@ -121,6 +123,14 @@ TEST_F(Capture, TheRingWrapsAround) {
   EXPECT_EQ(NextTag(), 7);
   EXPECT_EQ(NextTag(), 8);
   EXPECT_EQ(tele_->Info().OutPos, 1u);
+}
+
+// The timer ticking with no reset in progress says so once and stops itself.
+TEST_F(Capture, ATimerTickWithoutAResetStopsTheTimer) {
+  nt::ClearDebugOutput();
+  IoStartTimer(static_cast<PDEVICE_OBJECT>(nt::testing::DeviceObjectOf("\\Device\\Tele")));
+  pc::Sleep(3000000);
+  EXPECT_EQ(nt::DebugOutput(), "Tele: In timer ???\n");
 }
 
 }  // namespace

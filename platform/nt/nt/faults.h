@@ -16,4 +16,8 @@ void FailCall(const std::string& routine, int nth = 1);
 // Forgets every planned failure.
 void ClearFaults();
 
+// The device object named `path` ("\Device\Tele"), for calls a test makes on a driver's
+// behalf; nullptr when there is none.
+void* DeviceObjectOf(const std::string& path);
+
 }  // namespace nt::testing

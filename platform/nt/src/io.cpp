@@ -18,8 +18,6 @@
 
 namespace nt::detail {
 
-std::shared_ptr<DeviceRec> FindDevice(const std::string& path);
-
 namespace {
 
 // Win32 error codes for the statuses drivers return (RtlNtStatusToDosError).

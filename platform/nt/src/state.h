@@ -200,6 +200,9 @@ bool ShouldFail(const char* routine);
 // Stand-in tracing to stderr, switched on by VORNAK_NT_TRACE=1.
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The device a name of the namespace leads to (following links); nullptr when none.
+std::shared_ptr<DeviceRec> FindDevice(const std::string& path);
+
 // Pieces of boot and shutdown kept in the files of their family.
 void StartKernelThreads(Kernel& k);
 void StopKernelThreads(Kernel& k);

@@ -102,6 +102,11 @@ void FailCall(const std::string& routine, int nth) {
   detail::g_faults[routine].push_back(nth);
 }
 
+void* DeviceObjectOf(const std::string& path) {
+  std::shared_ptr<detail::DeviceRec> device = detail::FindDevice(path);
+  return device ? device->object : nullptr;
+}
+
 void ClearFaults() {
   std::lock_guard<std::mutex> guard(detail::g_faults_mu);
   detail::g_faults.clear();
