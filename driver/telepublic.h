@@ -9,7 +9,9 @@
 namespace tele {
 
 // Device type 0x80FF, buffered transfer, any access; the function number in bits 2 to 13.
-constexpr uint32_t TeleControlCode(uint32_t function) { return (0x80FFu << 16) | (function << 2); }
+constexpr uint32_t TeleControlCode(uint32_t function) {
+  return (0x80FFu << 16) | (function << 2);
+}
 
 inline constexpr uint32_t IOCTL_TELE_GET_INFO = TeleControlCode(5);  // 0x80FF0014
 inline constexpr uint32_t IOCTL_TELE_SET_DATA = TeleControlCode(6);  // 0x80FF0018
