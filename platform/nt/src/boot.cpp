@@ -8,6 +8,7 @@
 
 #include "pc/fatal.h"
 #include "pc/machine.h"
+#include "pc/thread_local_value.h"
 #include "state.h"
 
 namespace nt::detail {
@@ -16,8 +17,9 @@ namespace {
 constexpr const char* kServicesKey = "hkey_local_machine\\system\\currentcontrolset\\services\\";
 
 std::atomic<Kernel*> g_kernel{nullptr};
-thread_local DriverImage* t_driver = nullptr;
-thread_local KIRQL t_irql = PASSIVE_LEVEL;
+// Per emulated thread: in virtual mode the platform's threads share one host thread.
+pc::ThreadLocal<DriverImage*> t_driver;
+pc::ThreadLocal<KIRQL> t_irql;  // PASSIVE_LEVEL (0) until raised
 
 // "\SystemRoot\System32\drivers\x.sys" and "System32\drivers\x.sys" lie in the
 // profile's system folder; anything else is a path of the host.
@@ -151,20 +153,20 @@ std::u16string Widen(const std::string& text) {
 }
 
 DriverImage* CurrentDriver() {
-  return t_driver;
+  return t_driver.Get();
 }
-CallingDriver::CallingDriver(DriverImage* driver) : saved_(t_driver) {
-  t_driver = driver;
+CallingDriver::CallingDriver(DriverImage* driver) : saved_(t_driver.Get()) {
+  t_driver.Get() = driver;
 }
 CallingDriver::~CallingDriver() {
-  t_driver = saved_;
+  t_driver.Get() = saved_;
 }
 
 KIRQL CurrentIrql() {
-  return t_irql;
+  return t_irql.Get();
 }
 void SetIrql(KIRQL irql) {
-  t_irql = irql;
+  t_irql.Get() = irql;
 }
 
 void Trace(const char* format, ...) {

@@ -3,18 +3,10 @@
 // it; completion, pending requests and the device queue.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "win32/device.h"
 #include "state.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define NT_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
-#define NT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
-#else
-#define NT_POISON(p, n) ((void)(p), (void)(n))
-#define NT_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
 
 namespace nt::detail {
 
@@ -62,39 +54,17 @@ bool IsError(NTSTATUS status) {
   return uint32_t(status) >= 0xC0000000u;
 }
 
-// The system buffer of buffered I/O. Each thread keeps one that only grows, so that a
-// request allocates nothing; the bytes beyond the request are poisoned for the sanitizer.
+// The system buffer of buffered I/O, exactly as long as the request says, so that the
+// sanitizer catches a driver that reaches beyond it. It lives with its request: a caller
+// that waits for a pending request keeps its buffer while other threads send theirs.
 class SystemBuffer {
  public:
-  explicit SystemBuffer(size_t size) : size_(size) {
-    Cache& cache = t_cache;
-    if (cache.size < size) {
-      NT_UNPOISON(cache.data, cache.size);
-      delete[] cache.data;
-      cache.size = size < 256 ? 256 : size;
-      cache.data = new uint8_t[cache.size];
-    }
-    data_ = cache.data;
-    NT_UNPOISON(data_, size_);
-    NT_POISON(data_ + size_, cache.size - size_);
-  }
-  ~SystemBuffer() { NT_UNPOISON(data_, t_cache.size); }
-  uint8_t* data() { return size_ ? data_ : nullptr; }
+  explicit SystemBuffer(size_t size) : data_(size ? new uint8_t[size]() : nullptr) {}
+  uint8_t* data() { return data_.get(); }
 
  private:
-  struct Cache {
-    uint8_t* data = nullptr;
-    size_t size = 0;
-    ~Cache() {
-      NT_UNPOISON(data, size);
-      delete[] data;
-    }
-  };
-  static thread_local Cache t_cache;
-  uint8_t* data_;
-  size_t size_;
+  std::unique_ptr<uint8_t[]> data_;
 };
-thread_local SystemBuffer::Cache SystemBuffer::t_cache;
 
 // One request with its single stack location, built on the caller's stack.
 struct Request {
