@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "pc/testing/virtual_machine.h"
@@ -47,6 +49,14 @@ TEST(VxdImage, MasterHoldsSixNamesAndTwoIdentifiersFromByteOne) {
   ASSERT_TRUE(identity);
   EXPECT_EQ(identity->name, "VORNAKM");
   EXPECT_EQ(identity->id, 0x7FEE);
+}
+
+TEST(VxdImage, BuildWritesTheMasterBesideThePrograms) {
+  std::ifstream in(VORNAKM_VXD_FILE, std::ios::binary);
+  ASSERT_TRUE(in) << VORNAKM_VXD_FILE;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str(), kMaster);
 }
 
 TEST(VxdImage, PatchedCopiesReadAsTheirChannel) {
