@@ -23,7 +23,7 @@ namespace {
 
 constexpr uint32_t kBase = 0xD0000;
 constexpr int kIrq = 10;
-constexpr int kTextSlots = 16;      // lines 6 to 21
+constexpr int kTextSlots = 16;       // lines 6 to 21
 constexpr int kFillInterrupts = 62;  // 992 records: as many as the ring of 1000 takes whole
 
 // Enough of the card for the start-up (the loader answers, an empty image needs no block)
@@ -61,7 +61,8 @@ class BenchWindow : public pc::IsaWindow {
 
 const char* const kRegistry =
     "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\tele]\n"
-    "\"Type\"=dword:00000001\n\"Start\"=dword:00000003\n\"ImagePath\"=\"" TELE_DRIVER_FILE "\"\n\n"
+    "\"Type\"=dword:00000001\n\"Start\"=dword:00000003\n\"ImagePath\"=\"" TELE_DRIVER_FILE
+    "\"\n\n"
     "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\tele\\Parameters]\n"
     "\"Base\"=dword:000d0000\n\"IRQ\"=dword:0000000a\n";
 

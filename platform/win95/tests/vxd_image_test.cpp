@@ -23,7 +23,8 @@ const std::string kIdBytes = "\xEE\x7F";
 // Positions of `pattern` from byte 1 on, each search starting one byte after the last hit.
 std::vector<size_t> Hits(const std::string& bytes, const std::string& pattern) {
   std::vector<size_t> hits;
-  for (size_t at = bytes.find(pattern, 1); at != std::string::npos; at = bytes.find(pattern, at + 1))
+  for (size_t at = bytes.find(pattern, 1); at != std::string::npos;
+       at = bytes.find(pattern, at + 1))
     hits.push_back(at);
   return hits;
 }
@@ -64,7 +65,8 @@ TEST(VxdImage, PatchedCopiesReadAsTheirChannel) {
     char channel;
     uint16_t id;
   };
-  for (const Case& c : {Case{'2', 0x7FF0}, Case{'9', 0x7FF7}, Case{'0', 0x7FEE}, Case{'A', 0x7FFF}}) {
+  for (const Case& c :
+       {Case{'2', 0x7FF0}, Case{'9', 0x7FF7}, Case{'0', 0x7FEE}, Case{'A', 0x7FFF}}) {
     std::string why;
     const auto identity = ReadVxdImage(Clone(kMaster, c.channel), &why);
     ASSERT_TRUE(identity) << c.channel << ": " << why;
