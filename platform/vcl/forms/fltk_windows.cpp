@@ -1,0 +1,1 @@
+#include "no_windows.cpp"
