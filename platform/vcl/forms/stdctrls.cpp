@@ -67,6 +67,8 @@ void TEdit::ReplaceSelection(const AnsiString& inserted) {
   SelLength = 0;
   user_edit_ = true;
   try {
+    // The user's edit tells of a change even when it leaves the same text.
+    if (next == Text.get()) Change();
     Text = next;
   } catch (...) {
     user_edit_ = false;
