@@ -136,7 +136,6 @@ void TApplication::CheckRunFor() {
   if (MainForm) MainForm->Close();
   else Terminate();
   vcl::AnswerYesToAll() = false;
-  if (!Terminated && MainForm) stopping_ = false, stop_at_ = pc::Now();
 }
 
 void TApplication::Minimize() {
@@ -212,6 +211,8 @@ void TApplication::ParseCommandLine(int argc, char** argv) {
     }
     // Other arguments belong to the program.
   }
+  // A front-end chosen before (a test's) stays.
+  if (vcl::FrontendChosen()) return;
   const char* display = std::getenv("DISPLAY");
   if (headless || !display || !*display || !vcl::UseWindows()) vcl::UseHeadless(std::cout);
 }

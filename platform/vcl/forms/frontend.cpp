@@ -13,15 +13,24 @@ std::unique_ptr<Frontend>& Slot() {
   static std::unique_ptr<Frontend> frontend;
   return frontend;
 }
+bool g_chosen = false;
 TShiftState g_shift;
 }  // namespace
 
 Frontend& CurrentFrontend() {
-  if (!Slot()) UseHeadless(std::cout);
+  if (!Slot()) {
+    UseHeadless(std::cout);
+    g_chosen = false;
+  }
   return *Slot();
 }
 
-void SetFrontend(std::unique_ptr<Frontend> frontend) { Slot() = std::move(frontend); }
+void SetFrontend(std::unique_ptr<Frontend> frontend) {
+  Slot() = std::move(frontend);
+  g_chosen = true;
+}
+
+bool FrontendChosen() { return g_chosen; }
 
 std::vector<int> MessageBoxButtons(UINT flags) {
   switch (flags & 0xF) {

@@ -28,6 +28,8 @@ class Frontend {
 // The front-end in use; headless on standard output until another is chosen.
 Frontend& CurrentFrontend();
 void SetFrontend(std::unique_ptr<Frontend> frontend);
+// Whether a front-end was chosen (by the command line or a test) rather than defaulted.
+bool FrontendChosen();
 
 // The buttons of a message box type, as IDOK, IDCANCEL, ... in display order.
 std::vector<int> MessageBoxButtons(UINT flags);
