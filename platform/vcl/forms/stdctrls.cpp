@@ -47,6 +47,14 @@ void TEdit::SelectAll() {
   SelLength = static_cast<int>(Text->size());
 }
 
+void TEdit::UserEdit(const AnsiString& text, int caret) {
+  if (ReadOnly) return;
+  SelStart = 0;
+  SelLength = static_cast<int>(Text->size());
+  ReplaceSelection(text);
+  SelStart = std::max(0, std::min(caret, static_cast<int>(Text->size())));
+}
+
 void TEdit::Change() {
   if (OnChange) OnChange(this);
 }

@@ -52,6 +52,9 @@ class TEdit : public TWinControl {
 
   void SelectAll();
   void Clear() { Text = ""; }
+  // The user replaced the whole text (a window toolkit's edit box reports it so); the
+  // caret ends at `caret`.
+  void UserEdit(const AnsiString& text, int caret);
 
  protected:
   void KeyDown(WORD& Key, TShiftState Shift) override;
