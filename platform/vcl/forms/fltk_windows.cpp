@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 
 
 #include "pc/clock.h"
@@ -34,6 +35,7 @@
 namespace vcl {
 
 bool OpenDisplay();
+void SyncDisplay();
 
 namespace {
 
@@ -74,6 +76,14 @@ TShiftState ShiftOfEvent() {
   if (Fl::event_state(FL_CTRL)) shift << ssCtrl;
   if (Fl::event_state(FL_ALT)) shift << ssAlt;
   return shift;
+}
+
+// What a widget shows, to tell whether it must be updated.
+template <class... T>
+std::string Signature(const T&... parts) {
+  std::ostringstream out;
+  ((out << parts << '|'), ...);
+  return out.str();
 }
 
 // A widget of the toolkit that leaves keys to its window (which passes them to the forms)
@@ -194,10 +204,8 @@ class Fltk : public Frontend {
       slot = win;
     }
     auto* win = static_cast<Window*>(slot);
-    std::string sig = ToUtf8(form->Caption, form->Font->Charset) + "|" +
-                      std::to_string(form->Left) + "," + std::to_string(form->Top) + "," +
-                      std::to_string(form->ClientWidth.get()) + "," +
-                      std::to_string(form->ClientHeight.get()) + "|" + std::to_string(form->Color);
+    std::string sig = Signature(ToUtf8(form->Caption, form->Font->Charset), form->Left, form->Top,
+                                form->ClientWidth.get(), form->ClientHeight.get(), form->Color);
     if (signatures_[form] != sig) {
       signatures_[form] = sig;
       win->copy_label(ToUtf8(form->Caption, form->Font->Charset).c_str());
@@ -304,16 +312,12 @@ class Fltk : public Frontend {
     }
     Fl_Widget* w = slot;
     const std::string label = ToUtf8(StripAccelerator(c->Caption), c->Font->Charset);
-    std::string sig = label + "|" + std::to_string(x) + "," + std::to_string(y) + "," +
-                      std::to_string(c->Width) + "," + std::to_string(c->Height) + "|" +
-                      std::to_string(c->Color) + "|" + std::to_string(c->Visible) +
-                      std::to_string(c->Enabled) + "|" + std::to_string(c->Font->Color) +
-                      std::to_string(c->Font->Pixels()) + std::to_string(c->Font->Style.Contains(fsBold));
-    if (auto* edit = dynamic_cast<TEdit*>(c)) sig += "|" + edit->Text.get();
-    if (auto* check = dynamic_cast<TButtonControl*>(c)) sig += "|" + std::to_string(check->Checked.get());
+    std::string sig = Signature(label, x, y, c->Width, c->Height, c->Color, c->Visible, c->Enabled,
+                                c->Font->Color, c->Font->Pixels(), c->Font->Style.Contains(fsBold));
+    if (auto* edit = dynamic_cast<TEdit*>(c)) sig += Signature(edit->Text.get(), edit->SelStart, edit->SelLength);
+    if (auto* check = dynamic_cast<TButtonControl*>(c)) sig += Signature(check->Checked.get());
     if (auto* bar = dynamic_cast<TProgressBar*>(c))
-      sig += "|" + std::to_string(bar->Min.get()) + "," + std::to_string(bar->Max.get()) + "," +
-             std::to_string(bar->Position.get());
+      sig += Signature(bar->Min.get(), bar->Max.get(), bar->Position.get());
     if (signatures_[c] == sig) return w;
     signatures_[c] = sig;
 
@@ -403,11 +407,15 @@ bool ReadWindowPixels(TForm* form, std::vector<uint8_t>& rgb, int& width, int& h
   if (!win || !win->shown()) return false;
   // Let the server map and expose the window, then draw it.
   for (int i = 0; i < 100 && !win->visible_r(); ++i) Fl::wait(0.05);
-  win->redraw();
-  // Expose events that arrived meanwhile, then the drawing.
-  while (Fl::wait(0) > 0) {
+  // Draw, wait for the server to have drawn, and once more for expose events that came in
+  // meanwhile.
+  for (int round = 0; round < 2; ++round) {
+    while (Fl::wait(0) > 0) {
+    }
+    win->redraw();
+    Fl::flush();
+    SyncDisplay();
   }
-  Fl::flush();
   win->make_current();
   width = win->w();
   height = win->h();
