@@ -67,6 +67,7 @@ void TApplication::Terminate() { PostQuitMessage(0); }
 
 void TApplication::HandleMessage() {
   if (!HandleOne()) Idle();
+  vcl::CurrentFrontend().Poll();
   CheckRunFor();
 }
 
@@ -213,6 +214,10 @@ void TApplication::ParseCommandLine(int argc, char** argv) {
   }
   // A front-end chosen before (a test's) stays.
   if (vcl::FrontendChosen()) return;
+  // Real windows run on the wall clock; with the machine's virtual clock the program runs
+  // headless, as fast as its emulated time allows.
   const char* display = std::getenv("DISPLAY");
-  if (headless || !display || !*display || !vcl::UseWindows()) vcl::UseHeadless(std::cout);
+  if (headless || !display || !*display || pc::Mode() == pc::ClockMode::Virtual ||
+      !vcl::UseWindows())
+    vcl::UseHeadless(std::cout);
 }

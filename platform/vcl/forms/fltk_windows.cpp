@@ -23,6 +23,7 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <sstream>
 
@@ -31,6 +32,10 @@
 #include "vcl/forms/front_ends.h"
 #include "vcl/forms/frontend.h"
 #include "vcl/forms/user.h"
+
+// For builds with the leak checker: the font library behind the toolkit keeps caches for
+// the life of the process, which are not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
 namespace vcl {
 
@@ -95,7 +100,9 @@ class Hooked : public W {
 
   int handle(int event) override {
     if (event == FL_KEYBOARD || event == FL_SHORTCUT || event == FL_KEYUP) return 0;
-    if (event == FL_PUSH) {
+    const int used = W::handle(event);
+    // A press that a child widget took is the child's.
+    if (event == FL_PUSH && (!used || Fl::pushed() == this)) {
       TControl* c = control_;
       int x = Fl::event_x() - this->x(), y = Fl::event_y() - this->y();
       TMouseButton b = Fl::event_button() == FL_RIGHT_MOUSE ? mbRight
@@ -103,7 +110,7 @@ class Hooked : public W {
       TShiftState shift = ShiftOfEvent();
       Application->PostInput([c, x, y, b, shift] { user::MouseDown(c, x, y, b, shift); });
     }
-    return W::handle(event);
+    return used;
   }
 
  private:
@@ -145,14 +152,30 @@ class Window : public Fl_Double_Window {
 
 class Fltk : public Frontend {
  public:
+  // Windows are brought up to date at most every 10 ms of wall time while the loop is
+  // busy, and always before it waits.
   void Refresh() override {
+    dirty_ = true;
+    if (std::chrono::steady_clock::now() - last_sync_ > std::chrono::milliseconds(10)) SyncNow();
+  }
+
+  void SyncNow() {
+    dirty_ = false;
+    last_sync_ = std::chrono::steady_clock::now();
     if (!Application) return;
     for (TForm* form : Application->Forms()) Sync(form);
     Fl::flush();
   }
 
+  void Poll() override {
+    if (std::chrono::steady_clock::now() - last_check_ < std::chrono::milliseconds(5)) return;
+    last_check_ = std::chrono::steady_clock::now();
+    if (dirty_) SyncNow();
+    Fl::check();
+  }
+
   void Wait(int64_t deadline) override {
-    Refresh();
+    SyncNow();
     // Posted messages arrive through the machine's queue, not the display: look again
     // at least every 10 ms.
     double seconds = 0.01;
@@ -163,7 +186,7 @@ class Fltk : public Frontend {
 
   int MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags) override {
     if (AnswerYesToAll()) return AutomaticAnswer(flags);
-    Refresh();
+    SyncNow();
     std::vector<int> buttons = MessageBoxButtons(flags);
     std::string t = ToUtf8(text, DEFAULT_CHARSET);
     fl_message_title(ToUtf8(caption, DEFAULT_CHARSET).c_str());
@@ -386,6 +409,9 @@ class Fltk : public Frontend {
 
   std::map<const TControl*, Fl_Widget*> widgets_;
   std::map<const TControl*, std::string> signatures_;
+  bool dirty_ = false;
+  std::chrono::steady_clock::time_point last_sync_{};
+  std::chrono::steady_clock::time_point last_check_{};
 };
 
 Fltk* g_fltk = nullptr;
@@ -402,7 +428,7 @@ bool UseWindows() {
 
 bool ReadWindowPixels(TForm* form, std::vector<uint8_t>& rgb, int& width, int& height) {
   if (!g_fltk || &CurrentFrontend() != g_fltk) return false;
-  g_fltk->Refresh();
+  g_fltk->SyncNow();
   Fl_Window* win = g_fltk->WindowOf(form);
   if (!win || !win->shown()) return false;
   // Let the server map and expose the window, then draw it.

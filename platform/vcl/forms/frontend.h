@@ -21,6 +21,9 @@ class Frontend {
   virtual void Wait(int64_t deadline) = 0;
   // Shows a message box and returns the answer (IDOK, IDCANCEL, ...).
   virtual int MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags) = 0;
+  // The loop is busy (messages keep coming, or an idle handler that is never done): take
+  // the person's input now and then all the same.
+  virtual void Poll() {}
   // A control goes away.
   virtual void Forget(TControl*) {}
 };

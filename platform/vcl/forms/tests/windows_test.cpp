@@ -10,9 +10,6 @@
 
 #include "demo_form.h"
 
-// The font library keeps caches for the life of the process; they are not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
-
 namespace {
 
 // An Xvfb server of this test's own on a free display, found by the server itself.
