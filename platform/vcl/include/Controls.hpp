@@ -147,7 +147,7 @@ class TControl : public TComponent {
   int Top = 0;
   int Width = 0;
   int Height = 0;
-  AnsiString Caption;
+  vcl::Property<AnsiString> Caption;
   TColor Color = clBtnFace;
   TFont* Font;
   bool Visible = true;
