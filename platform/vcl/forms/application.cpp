@@ -99,7 +99,11 @@ bool TApplication::HandleInput() {
   if (input_.empty() || input_.front().at > pc::Now()) return false;
   std::function<void()> action = std::move(input_.front().action);
   input_.pop_front();
-  action();
+  try {
+    action();
+  } catch (const Exception& e) {
+    ShowException(e);
+  }
   return true;
 }
 
@@ -108,7 +112,11 @@ bool TApplication::FireDueTimer() {
   for (TTimer* t : timers_)
     if (t->Due() <= pc::Now() && (!due || t->Due() < due->Due())) due = t;
   if (!due) return false;
-  due->Fire();
+  try {
+    due->Fire();
+  } catch (const Exception& e) {
+    ShowException(e);
+  }
   return true;
 }
 
