@@ -11,6 +11,7 @@
 #include <Forms.hpp>
 
 #include "pc/clock.h"
+#include "pc/machine.h"
 #include "vcl/forms/frontend.h"
 #include "vcl/forms/front_ends.h"
 #include "win32/window.h"
@@ -19,13 +20,23 @@ TApplication* Application = new TApplication;
 
 TApplication::TApplication() : TComponent(nullptr) {}
 
-TApplication::~TApplication() { DestroyForms(); }
+TApplication::~TApplication() {
+  DestroyForms();
+  if (Handle && pc::Machine::Running()) win32::DestroyWindowHandle(Handle);
+}
 
 void TApplication::DestroyForms() {
   while (ComponentCount() > 0) Components(ComponentCount() - 1)->Free();
 }
 
-void TApplication::Initialize() {}
+void TApplication::Initialize() {
+  if (!Handle) Handle = win32::CreateWindowHandle();
+}
+
+extern "C" BOOL WINAPI IsIconic(HWND hWnd) {
+  if (!Application || !hWnd || !Application->IsMinimized()) return FALSE;
+  return hWnd == Application->Handle || (Application->MainForm && hWnd == Application->MainForm->Handle);
+}
 
 void TApplication::AddTimer(TTimer* timer) { timers_.push_back(timer); }
 void TApplication::RemoveTimer(TTimer* timer) {

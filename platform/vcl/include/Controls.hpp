@@ -64,6 +64,8 @@ extern "C" {
 #endif
 // Negative (high bit set) while the key is down, as the simulated or real keyboard has it.
 SHORT WINAPI GetKeyState(int nVirtKey);
+// Whether the window (the application's or its main form's) is minimised.
+BOOL WINAPI IsIconic(HWND hWnd);
 #ifdef __cplusplus
 }
 #endif

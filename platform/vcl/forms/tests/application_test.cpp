@@ -177,7 +177,10 @@ TEST_F(ApplicationRun, MinimisedStateIsShown) {
   form->tmSignal->Enabled = false;
   vcl::user::Later([&] { Application->Restore(); }, 100'000);
   vcl::user::Later([&] { Application->Terminate(); }, 200'000);
+  Application->Initialize();
+  vcl::user::Later([&] { EXPECT_TRUE(IsIconic(Application->Handle)); }, 50'000);
   Application->Run();
+  EXPECT_FALSE(IsIconic(Application->Handle));
   EXPECT_NE(out.str().find("[00:00:00.000] Indicators (minimised) | paVideo=grey"), std::string::npos);
   EXPECT_NE(out.str().find("[00:00:00.100] Indicators | paVideo=grey"), std::string::npos);
 }
