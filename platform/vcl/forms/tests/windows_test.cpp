@@ -1,12 +1,17 @@
 // A form in a real window on a virtual X server: its size and colours as drawn.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Window.H>
 
 #include "demo_form.h"
 
@@ -22,9 +27,12 @@ class XServer {
     if (pipe(fds) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      // The server goes with the test program, however that ends.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       close(fds[0]);
       std::string fd = std::to_string(fds[1]);
       int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
       dup2(null, 2);
       execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
             "-nolisten", "tcp", static_cast<char*>(nullptr));
@@ -87,14 +95,44 @@ class TColourForm : public TForm {
   }
 };
 
-TEST(RealWindows, FormIsDrawnWithItsSizeAndColours) {
-  XServer server;
-  if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed (make deps installs it)";
-  setenv("DISPLAY", server.display().c_str(), 1);
+// One server for the whole program: the toolkit opens the display once per process.
+XServer& Server() {
+  static XServer server;
+  return server;
+}
+
+// A machine, an application in real windows on the test program's own X server.
+class RealWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Server().display().empty()) GTEST_SKIP() << "Xvfb is not installed (make deps installs it)";
+    setenv("DISPLAY", Server().display().c_str(), 1);
+    delete Application;
+    Application = new TApplication;
+    ASSERT_TRUE(vcl::UseWindows());
+  }
+  void TearDown() override {
+    delete Application;
+    Application = new TApplication;
+    vcl::UseHeadless(sink);
+    unsetenv("DISPLAY");
+  }
+
   pc::testing::VirtualMachine vm;
-  delete Application;
-  Application = new TApplication;
-  ASSERT_TRUE(vcl::UseWindows());
+  std::ostringstream sink;
+};
+
+Fl_Widget* FindByLabel(Fl_Group* group, const std::string& label) {
+  for (int i = 0; i < group->children(); ++i) {
+    Fl_Widget* w = group->child(i);
+    if (w->label() && label == w->label()) return w;
+    if (Fl_Group* g = w->as_group())
+      if (Fl_Widget* found = FindByLabel(g, label)) return found;
+  }
+  return nullptr;
+}
+
+TEST_F(RealWindows, FormIsDrawnWithItsSizeAndColours) {
 
   TColourForm* form = nullptr;
   Application->CreateForm(__classid(TColourForm), &form);
@@ -112,12 +150,38 @@ TEST(RealWindows, FormIsDrawnWithItsSizeAndColours) {
   EXPECT_EQ(pixel(80, 20), 0x00FF00);   // lime panel
   EXPECT_EQ(pixel(130, 20), 0xFFFFFF);  // inside the lowered white panel
   EXPECT_EQ(pixel(150, 80), 0xC0C0C0);  // the form's button face
+}
 
-  delete Application;
-  Application = new TApplication;
-  std::ostringstream sink;
-  vcl::UseHeadless(sink);
-  unsetenv("DISPLAY");
+// What the person does in the window reaches the forms as the simulated user's actions:
+// a key goes through the form's key preview, a button press clicks the speed button, and
+// what the forms change shows in the widgets.
+TEST_F(RealWindows, InputFromTheWindowReachesTheForm) {
+  TDemoForm* form = nullptr;
+  Application->CreateForm(__classid(TDemoForm), &form);
+  form->Show();
+  form->log.clear();
+  std::vector<uint8_t> rgb;
+  int width = 0, height = 0;
+  ASSERT_TRUE(vcl::ReadWindowPixels(form, rgb, width, height));
+  Fl_Window* window = Fl::first_window();
+  ASSERT_NE(window, nullptr);
+
+  Fl::e_keysym = FL_Right;
+  Fl::e_state = FL_SHIFT;
+  Fl::e_text = const_cast<char*>("");
+  Fl::e_length = 0;
+  EXPECT_EQ(window->handle(FL_KEYBOARD), 1);
+  Fl::e_state = 0;
+  Fl_Widget* up = FindByLabel(window, ">");
+  ASSERT_NE(up, nullptr);
+  up->do_callback();
+  Application->ProcessMessages();
+  EXPECT_EQ(form->log, (std::vector<std::string>{"step up 8", "sbUp"}));
+
+  form->sbUp->Caption = "+";
+  ASSERT_TRUE(vcl::ReadWindowPixels(form, rgb, width, height));
+  EXPECT_EQ(FindByLabel(window, ">"), nullptr);
+  EXPECT_NE(FindByLabel(window, "+"), nullptr);
 }
 
 }  // namespace
