@@ -54,8 +54,8 @@ bool Event::Wait(int64_t deadline) {
 bool Event::WaitLocked(MachineLock& lock, int64_t deadline) {
   const uint64_t pulses = pulses_;
   ++waiting_;
-  const bool released = queue_.WaitUntil(
-      lock, deadline, [&] { return set_ || pulses_ != pulses || grants_ > 0; });
+  const bool released =
+      queue_.WaitUntil(lock, deadline, [&] { return set_ || pulses_ != pulses || grants_ > 0; });
   --waiting_;
   if (!released) return false;
   if (reset_ == Reset::Auto) {

@@ -34,8 +34,8 @@ class Event {
   const Reset reset_;
   bool set_;
   int waiting_ = 0;
-  uint64_t pulses_ = 0;   // a waiter that sees this change was released by a pulse
-  uint64_t grants_ = 0;   // auto reset: releases handed out by pulses, not yet taken
+  uint64_t pulses_ = 0;  // a waiter that sees this change was released by a pulse
+  uint64_t grants_ = 0;  // auto reset: releases handed out by pulses, not yet taken
   WaitQueue queue_;
 };
 

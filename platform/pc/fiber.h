@@ -10,7 +10,7 @@ namespace pc::detail {
 
 // A context the host thread can run: a fiber's, or the host's own native stack.
 struct FiberContext {
-  void* sp = nullptr;                // saved stack pointer while not running
+  void* sp = nullptr;                  // saved stack pointer while not running
   const void* stack_bottom = nullptr;  // lowest address of its stack
   size_t stack_size = 0;
   void* tsan_fiber = nullptr;

@@ -49,7 +49,9 @@ const IniSection* IniFile::Find(const std::string& section) const {
   return nullptr;
 }
 
-IniFile IniFile::Load(const std::string& path) { return Parse(path, ReadTextFile(path)); }
+IniFile IniFile::Load(const std::string& path) {
+  return Parse(path, ReadTextFile(path));
+}
 
 IniFile IniFile::Parse(const std::string& path, const std::string& text) {
   IniFile ini;
@@ -68,9 +70,9 @@ IniFile IniFile::Parse(const std::string& path, const std::string& text) {
       std::string name = Trim(line.substr(1, line.size() - 2));
       if (name.empty()) ThrowConfigError(path, number, "a section without a name");
       if (const IniSection* earlier = ini.Find(name))
-        ThrowConfigError(path, number,
-                         "section [" + name + "] again (first at line " +
-                             std::to_string(earlier->line) + ")");
+        ThrowConfigError(
+            path, number,
+            "section [" + name + "] again (first at line " + std::to_string(earlier->line) + ")");
       ini.sections_.push_back({name, number, {}});
       continue;
     }

@@ -393,11 +393,16 @@ void Scheduler::ReleaseFiber(ThreadRec& rec) {
 std::string Scheduler::Describe(const ThreadRec& rec) const {
   std::string line = "thread " + std::to_string(rec.id) + " '" + rec.name + "': ";
   switch (rec.state) {
-    case ThreadRec::State::Suspended: return line + "created suspended, never resumed";
-    case ThreadRec::State::Ready: return line + "ready to run";
-    case ThreadRec::State::Running: return line + "running";
-    case ThreadRec::State::Ended: return line + "ended";
-    case ThreadRec::State::Blocked: break;
+    case ThreadRec::State::Suspended:
+      return line + "created suspended, never resumed";
+    case ThreadRec::State::Ready:
+      return line + "ready to run";
+    case ThreadRec::State::Running:
+      return line + "running";
+    case ThreadRec::State::Ended:
+      return line + "ended";
+    case ThreadRec::State::Blocked:
+      break;
   }
   line += rec.queue ? "waits for " + rec.queue->What() : std::string("sleeps");
   if (rec.deadline != kForever) line += " until t=" + Seconds(rec.deadline);

@@ -5,8 +5,8 @@
 // thread), so a hand-off among them and the host is a switch of stacks. Other threads that
 // join on their own stay OS threads and wait on a semaphore for their turn; while one of
 // them runs, the host thread waits to serve its fibers again. A thread
-// that waits hands the baton to the first ready thread (FIFO in the order they became ready); when none is
-// ready, time jumps to the earliest deadline (ties in the order the waits began) and that
+// that waits hands the baton to the first ready thread (FIFO in the order they became ready); when
+// none is ready, time jumps to the earliest deadline (ties in the order the waits began) and that
 // thread runs. No ready thread and no deadline is a deadlock and aborts with a list of
 // every thread and what it waits for.
 //
@@ -37,20 +37,23 @@ struct ThreadRec {
   enum class State { Suspended, Ready, Running, Blocked, Ended };
 
   ThreadRec(uint64_t generation, uint32_t id, std::string name)
-      : generation(generation), id(id), name(std::move(name)), ended("end of thread '" + this->name + "'"),
+      : generation(generation),
+        id(id),
+        name(std::move(name)),
+        ended("end of thread '" + this->name + "'"),
         resumed("resume of thread '" + this->name + "'") {}
 
   const uint64_t generation;  // of the machine it belongs to
   const uint32_t id;
   const std::string name;
-  bool foreign = false;     // joined on first touch instead of being created here
-  bool discarded = false;   // created suspended and dropped before it ever ran
+  bool foreign = false;    // joined on first touch instead of being created here
+  bool discarded = false;  // created suspended and dropped before it ever ran
   State state = State::Ready;
   Baton baton;                        // OS threads (foreign ones) wait for their turn here
   std::unique_ptr<FiberStack> fiber;  // virtual mode: threads created here are fibers
   FiberContext context;
   std::vector<std::shared_ptr<void>> locals;  // pc::ThreadLocal values, by key
-  WaitQueue* queue = nullptr;  // what it waits on (nullptr: a sleep)
+  WaitQueue* queue = nullptr;                 // what it waits on (nullptr: a sleep)
   int64_t deadline = kForever;
   uint64_t timer_seq = 0;
   bool timed_out = false;

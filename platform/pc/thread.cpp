@@ -57,17 +57,29 @@ bool Thread::Ended() const {
   return rec_->state == detail::ThreadRec::State::Ended;
 }
 
-uint32_t Thread::Id() const { return rec_->id; }
+uint32_t Thread::Id() const {
+  return rec_->id;
+}
 
-const std::string& Thread::Name() const { return rec_->name; }
+const std::string& Thread::Name() const {
+  return rec_->name;
+}
 
-uint32_t CurrentThreadId() { return Machine::Get().scheduler().Current()->id; }
+uint32_t CurrentThreadId() {
+  return Machine::Get().scheduler().Current()->id;
+}
 
-std::string CurrentThreadName() { return Machine::Get().scheduler().Current()->name; }
+std::string CurrentThreadName() {
+  return Machine::Get().scheduler().Current()->name;
+}
 
-bool ThreadAlive(uint32_t id) { return Machine::Get().scheduler().Alive(id); }
+bool ThreadAlive(uint32_t id) {
+  return Machine::Get().scheduler().Alive(id);
+}
 
-bool ThreadAliveLocked(uint32_t id) { return Machine::Get().scheduler().AliveLocked(id); }
+bool ThreadAliveLocked(uint32_t id) {
+  return Machine::Get().scheduler().AliveLocked(id);
+}
 
 }  // namespace pc
 

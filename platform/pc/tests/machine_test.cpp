@@ -32,16 +32,13 @@ TEST(Machine, ComponentsBootInOrderAndShutDownInReverseThenStateGoes) {
     // Registered out of order on purpose.
     pc::RegisterComponent({"os", pc::kOrderOs, [] { Events().push_back("os up"); },
                            [] { Events().push_back("os down"); }});
-    pc::RegisterComponent({"card", pc::kOrderHardware,
-                           [] {
-                             Events().push_back("card up, " +
-                                                std::to_string(pc::Machine::Get()
-                                                                   .profile()
-                                                                   .cards()
-                                                                   .size()) +
-                                                " card");
-                           },
-                           [] { Events().push_back("card down"); }});
+    pc::RegisterComponent(
+        {"card", pc::kOrderHardware,
+         [] {
+           Events().push_back(
+               "card up, " + std::to_string(pc::Machine::Get().profile().cards().size()) + " card");
+         },
+         [] { Events().push_back("card down"); }});
   }
   Events().clear();
   {
@@ -49,13 +46,21 @@ TEST(Machine, ComponentsBootInOrderAndShutDownInReverseThenStateGoes) {
     vm.machine().State<Counter>().value = 7;
     EXPECT_EQ(&vm.machine().State<Counter>(), &vm.machine().State<Counter>());
   }
-  EXPECT_EQ(Events(), (std::vector<std::string>{"card up, 1 card", "os up", "os down",
-                                                "card down", "state freed at 7"}));
+  EXPECT_EQ(Events(), (std::vector<std::string>{"card up, 1 card", "os up", "os down", "card down",
+                                                "state freed at 7"}));
   EXPECT_EQ(pc::Machine::Running(), nullptr);
 }
 
+// A static object that still uses the machine as the program ends.
+struct LateUser {
+  ~LateUser() {
+    std::fprintf(stderr, "at exit: %s\n",
+                 pc::Now() >= 5 ? "the machine still runs" : "a new machine booted");
+  }
+};
+
 // A program boots its machine on the first call that needs it, from VORNAK_MACHINE, and
-// shuts it down as it ends.
+// shuts it down as it ends, after its static objects are gone.
 TEST(MachineDeathTest, FirstCallBootsFromTheEnvironmentsProfile) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   VirtualMachine files;  // only for its folder: shut down before the child boots its own
@@ -64,6 +69,7 @@ TEST(MachineDeathTest, FirstCallBootsFromTheEnvironmentsProfile) {
   EXPECT_EXIT(
       {
         pc::Machine::Shutdown();
+        static LateUser late;  // made before the machine boots
         setenv("VORNAK_MACHINE", profile.c_str(), 1);
         pc::Sleep(5);
         std::fprintf(stderr, "booted at %lld, now %lld\n",
@@ -71,7 +77,8 @@ TEST(MachineDeathTest, FirstCallBootsFromTheEnvironmentsProfile) {
                      static_cast<long long>(pc::Now()));
         std::exit(0);
       },
-      ::testing::ExitedWithCode(0), "booted at 946684800, now 5\n");
+      ::testing::ExitedWithCode(0),
+      "booted at 946684800, now 5\nat exit: the machine still runs\n");
   EXPECT_EXIT(
       {
         pc::Machine::Shutdown();

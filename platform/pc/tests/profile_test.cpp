@@ -126,8 +126,8 @@ TEST_F(ProfileFiles, MissingFilesAndFoldersAreNamed) {
         try {
           pc::Profile::Load(ini());
         } catch (const pc::ConfigError& error) {
-          EXPECT_EQ(std::string(error.what()), ini() + ":2: file " + dir_ +
-                                                   "/nothing.reg named by Registry does not exist");
+          EXPECT_EQ(std::string(error.what()),
+                    ini() + ":2: file " + dir_ + "/nothing.reg named by Registry does not exist");
           throw;
         }
       },

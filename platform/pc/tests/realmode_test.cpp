@@ -45,7 +45,8 @@ TEST(RealMode, SuspendedThreadWaitsForResumeAndADroppedOneNeverRuns) {
   pc::WaitQueue ran_queue("the ran flag");
   bool ran = false, dropped_ran = false;
   {
-    pc::Thread dropped("dropped", [&] { dropped_ran = true; }, pc::Thread::Start::Suspended);
+    pc::Thread dropped(
+        "dropped", [&] { dropped_ran = true; }, pc::Thread::Start::Suspended);
   }
   pc::Thread worker(
       "worker",

@@ -47,7 +47,8 @@ TEST(VirtualClock, SleepersWakeByDeadlineThenByOrderOfSleeping) {
     pc::Thread b("b", sleeper(10'000));
     pc::Thread c("c", sleeper(10'000));
   }
-  EXPECT_EQ(trace.lines, (std::vector<std::string>{"10000 b woke", "10000 c woke", "30000 a woke"}));
+  EXPECT_EQ(trace.lines,
+            (std::vector<std::string>{"10000 b woke", "10000 c woke", "30000 a woke"}));
 }
 
 // A waiter with a deadline: woken by a notify before it (true, at the notifier's time) or
@@ -102,8 +103,10 @@ TEST(VirtualThreads, SuspendedThreadRunsOnlyWhenResumedAndIdsAreSequential) {
   std::vector<std::string> ran;
   EXPECT_EQ(pc::CurrentThreadId(), 1u);
   EXPECT_EQ(pc::CurrentThreadName(), "main");
-  pc::Thread never("never", [&] { ran.push_back("never"); }, pc::Thread::Start::Suspended);
-  pc::Thread later("later", [&] { ran.push_back("later"); }, pc::Thread::Start::Suspended);
+  pc::Thread never(
+      "never", [&] { ran.push_back("never"); }, pc::Thread::Start::Suspended);
+  pc::Thread later(
+      "later", [&] { ran.push_back("later"); }, pc::Thread::Start::Suspended);
   EXPECT_EQ(never.Id(), 2u);
   EXPECT_EQ(later.Id(), 3u);
   pc::Sleep(1'000);
