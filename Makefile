@@ -5,7 +5,8 @@
 #   make bench  build and run the benchmarks
 
 # Debian packages the build and the tests need. Only the missing ones are installed.
-PACKAGES := g++ cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+PACKAGES := g++ cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev \
+            clang libclang-rt-14-dev libfltk1.3-dev xvfb xauth
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja

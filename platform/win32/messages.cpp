@@ -122,6 +122,14 @@ void DestroyWindowHandle(HWND hwnd) {
   state.windows.erase(reinterpret_cast<uintptr_t>(hwnd));
 }
 
+bool WaitForMessage(int64_t deadline) {
+  MessageState& state = State();
+  const DWORD self = pc::CurrentThreadId();
+  pc::MachineLock lock = pc::LockMachine();
+  MessageQueue& queue = state.QueueOf(self);
+  return queue.arrived.WaitUntil(lock, deadline, [&] { return !queue.messages.empty(); });
+}
+
 int BeepCount() {
   MessageState& state = State();
   pc::MachineLock lock = pc::LockMachine();

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace win32 {
@@ -15,6 +16,11 @@ using WindowHandler = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 HWND CreateWindowHandle(WindowHandler handler = {});
 // Forgets the handle; posting to it fails from now on. Messages already queued stay.
 void DestroyWindowHandle(HWND hwnd);
+
+// Waits until the calling thread's queue holds a message or the deadline (pc::Now()
+// microseconds) passes; true when a message is there. The forms layer's message loop waits
+// here so that its timers keep their deadlines on the emulated clock.
+bool WaitForMessage(int64_t deadline);
 
 // How many times MessageBeep sounded on the running machine, and the type of the last one.
 int BeepCount();

@@ -6,4 +6,14 @@
 #include "SysUtils.hpp"
 #include "System.hpp"
 
+#include "Buttons.hpp"
+#include "ComCtrls.hpp"
+#include "Controls.hpp"
+#include "Dialogs.hpp"
+#include "ExtCtrls.hpp"
+#include "Forms.hpp"
+#include "Graphics.hpp"
+#include "Messages.hpp"
+#include "StdCtrls.hpp"
+
 #endif

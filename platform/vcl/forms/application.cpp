@@ -1,0 +1,242 @@
+// The application: its forms and timers, the message loop on the machine's clock, the idle
+// event, modal message boxes, and the command line that picks the front-end.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include <Dialogs.hpp>
+#include <ExtCtrls.hpp>
+#include <Forms.hpp>
+
+#include "pc/clock.h"
+#include "pc/machine.h"
+#include "vcl/forms/frontend.h"
+#include "vcl/forms/front_ends.h"
+#include "win32/window.h"
+
+TApplication* Application = new TApplication;
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication() {
+  DestroyForms();
+  if (Handle && pc::Machine::Running()) win32::DestroyWindowHandle(Handle);
+}
+
+void TApplication::DestroyForms() {
+  while (ComponentCount() > 0) Components(ComponentCount() - 1)->Free();
+}
+
+void TApplication::Initialize() {
+  if (!Handle) Handle = win32::CreateWindowHandle();
+}
+
+extern "C" BOOL WINAPI IsIconic(HWND hWnd) {
+  if (!Application || !hWnd || !Application->IsMinimized()) return FALSE;
+  return hWnd == Application->Handle || (Application->MainForm && hWnd == Application->MainForm->Handle);
+}
+
+void TApplication::AddTimer(TTimer* timer) { timers_.push_back(timer); }
+void TApplication::RemoveTimer(TTimer* timer) {
+  timers_.erase(std::remove(timers_.begin(), timers_.end(), timer), timers_.end());
+}
+void TApplication::AddForm(TForm* form) { forms_.push_back(form); }
+void TApplication::RemoveForm(TForm* form) {
+  forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
+  modal_stack_.erase(std::remove(modal_stack_.begin(), modal_stack_.end(), form), modal_stack_.end());
+}
+
+TForm* TApplication::ActiveForm() const {
+  if (!modal_stack_.empty()) return modal_stack_.back();
+  return MainForm;
+}
+
+void TApplication::PostInput(std::function<void()> action, int64_t at) {
+  input_.push_back({at, std::move(action)});
+}
+
+// ---- The message loop -------------------------------------------------------------------
+
+void TApplication::Run() {
+  if (MainForm && ShowMainForm) {
+    if (MainForm->WindowState == wsMinimized) Minimize();
+    MainForm->Show();
+  }
+  while (!Terminated) {
+    try {
+      HandleMessage();
+    } catch (const Exception& e) {
+      ShowException(e);
+    }
+  }
+  DestroyForms();
+}
+
+void TApplication::Terminate() { PostQuitMessage(0); }
+
+void TApplication::HandleMessage() {
+  if (!HandleOne()) Idle();
+  vcl::CurrentFrontend().Poll();
+  CheckRunFor();
+}
+
+void TApplication::ProcessMessages() {
+  while (!Terminated && HandleOne()) {
+  }
+  CheckRunFor();
+}
+
+bool TApplication::HandleOne() {
+  bool handled = false;
+  MSG msg;
+  if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      Terminated = true;
+    } else {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    handled = true;
+  } else {
+    handled = HandleInput() || FireDueTimer();
+  }
+  if (handled) vcl::CurrentFrontend().Refresh();
+  return handled;
+}
+
+bool TApplication::HandleInput() {
+  if (input_.empty() || input_.front().at > pc::Now()) return false;
+  std::function<void()> action = std::move(input_.front().action);
+  input_.pop_front();
+  try {
+    action();
+  } catch (const Exception& e) {
+    ShowException(e);
+  }
+  return true;
+}
+
+bool TApplication::FireDueTimer() {
+  TTimer* due = nullptr;
+  for (TTimer* t : timers_)
+    if (t->Due() <= pc::Now() && (!due || t->Due() < due->Due())) due = t;
+  if (!due) return false;
+  try {
+    due->Fire();
+  } catch (const Exception& e) {
+    ShowException(e);
+  }
+  return true;
+}
+
+int64_t TApplication::NextDeadline() const {
+  int64_t next = pc::kForever;
+  for (TTimer* t : timers_) next = std::min(next, t->Due());
+  if (!input_.empty()) next = std::min(next, input_.front().at);
+  if (stop_at_ >= 0 && !stopping_) next = std::min(next, stop_at_);
+  return next;
+}
+
+void TApplication::Idle() {
+  bool done = true;
+  if (OnIdle) OnIdle(this, done);
+  vcl::CurrentFrontend().Refresh();
+  // An idle handler that is not done is called again at once; the poll in PeekMessageA
+  // keeps the clock moving meanwhile.
+  if (done) vcl::CurrentFrontend().Wait(NextDeadline());
+}
+
+void TApplication::CheckRunFor() {
+  if (stop_at_ < 0 || stopping_ || pc::Now() < stop_at_) return;
+  // The normal shutdown, with yes to the close question.
+  stopping_ = true;
+  vcl::AnswerYesToAll() = true;
+  if (MainForm) MainForm->Close();
+  else Terminate();
+  vcl::AnswerYesToAll() = false;
+}
+
+void TApplication::Minimize() {
+  minimized_ = true;
+  vcl::CurrentFrontend().Refresh();
+}
+
+void TApplication::Restore() {
+  minimized_ = false;
+  vcl::CurrentFrontend().Refresh();
+}
+
+// ---- Message boxes and errors ----------------------------------------------------------
+
+int TApplication::MessageBox(const char* Text, const char* Caption, UINT Flags) {
+  return vcl::CurrentFrontend().MessageBox(Text ? Text : "", Caption ? Caption : "Error", Flags);
+}
+
+void TApplication::HandleException(TObject*) {
+  try {
+    throw;
+  } catch (const Exception& e) {
+    ShowException(e);
+  }
+}
+
+void TApplication::ShowException(const Exception& E) {
+  AnsiString text = E.Message;
+  if (!text.empty() && text.back() != '.') text += ".";
+  MessageBox(text.c_str(), Title.c_str(), MB_OK | MB_ICONSTOP);
+}
+
+void ShowMessage(const AnsiString& Msg) {
+  Application->MessageBox(Msg.c_str(), Application->Title.c_str(), MB_OK);
+}
+
+// ---- Command line -----------------------------------------------------------------------
+
+namespace {
+[[noreturn]] void Usage(const char* program, const std::string& problem) {
+  std::cerr << program << ": " << problem << "\n"
+            << "usage: " << program
+            << " [--headless] [--machine PROFILE] [--run-for SECONDS] [--answer ok|cancel|yes|no]\n";
+  std::exit(2);
+}
+}  // namespace
+
+void TApplication::ParseCommandLine(int argc, char** argv) {
+  ExeName = argc > 0 ? argv[0] : "";
+  bool headless = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Usage(argv[0], arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--headless") {
+      headless = true;
+    } else if (arg == "--machine") {
+      // The same as VORNAK_MACHINE; read when the machine boots.
+      setenv("VORNAK_MACHINE", value().c_str(), 1);
+    } else if (arg == "--run-for") {
+      std::string text = value();
+      char* end = nullptr;
+      double seconds = std::strtod(text.c_str(), &end);
+      if (end == text.c_str() || *end || seconds < 0) Usage(argv[0], "bad --run-for " + text);
+      stop_at_ = static_cast<int64_t>(seconds * 1e6);
+    } else if (arg == "--answer") {
+      std::string text = value();
+      int answer = vcl::AnswerFromName(text);
+      if (!answer) Usage(argv[0], "bad --answer " + text);
+      vcl::CommandLineAnswer() = answer;
+    }
+    // Other arguments belong to the program.
+  }
+  // A front-end chosen before (a test's) stays.
+  if (vcl::FrontendChosen()) return;
+  // Real windows run on the wall clock; with the machine's virtual clock the program runs
+  // headless, as fast as its emulated time allows.
+  const char* display = std::getenv("DISPLAY");
+  if (headless || !display || !*display || pc::Mode() == pc::ClockMode::Virtual ||
+      !vcl::UseWindows())
+    vcl::UseHeadless(std::cout);
+}

@@ -1,0 +1,34 @@
+// Choosing how the forms are shown, and what tests and scripts read back from it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <Forms.hpp>
+
+namespace vcl {
+
+// Headless: no display. One line on `out` each time what a person would see changes, and
+// each message box with its answer.
+void UseHeadless(std::ostream& out);
+
+// Real windows on the X display; false (and nothing changes) when there is no display or
+// the build has no window toolkit. Real windows need the machine's real clock.
+bool UseWindows();
+
+// Who answers message boxes when no person does: called with the box's text, caption and
+// type, returns IDOK, IDCANCEL, ... An empty function restores the automatic answers.
+using MessageBoxHandler = std::function<int(const AnsiString& text, const AnsiString& caption, UINT flags)>;
+void SetMessageBoxHandler(MessageBoxHandler handler);
+
+// What the visible forms show now, in the headless line format (without the time stamp):
+//   Caption | name=value name=value ... || Dialog caption | ...
+std::string DescribeScreen();
+
+// With real windows: the pixels (RGB, row by row) of a shown form's client area.
+bool ReadWindowPixels(TForm* form, std::vector<uint8_t>& rgb, int& width, int& height);
+
+}  // namespace vcl
