@@ -17,7 +17,12 @@ struct Allocation {
 };
 
 std::mutex g_pool_mu;
-std::map<void*, Allocation> g_pool;
+// Never destroyed: the machine may shut down from another library's exit handler,
+// after this library's own static objects are gone.
+std::map<void*, Allocation>& Pool() {
+  static auto* value = new std::map<void*, Allocation>;
+  return *value;
+}
 
 std::string TagText(ULONG tag) {
   char text[5];
@@ -35,14 +40,14 @@ void FreeDriverPool(DriverImage* driver) {
   std::map<ULONG, size_t> left;
   {
     std::lock_guard<std::mutex> guard(g_pool_mu);
-    for (auto it = g_pool.begin(); it != g_pool.end();) {
+    for (auto it = Pool().begin(); it != Pool().end();) {
       if (it->second.owner != driver) {
         ++it;
         continue;
       }
       left[it->second.tag] += it->second.size;
       std::free(it->first);
-      it = g_pool.erase(it);
+      it = Pool().erase(it);
     }
   }
   for (const auto& [tag, bytes] : left) {
@@ -60,7 +65,7 @@ namespace nt {
 size_t PoolInUse() {
   std::lock_guard<std::mutex> guard(detail::g_pool_mu);
   size_t total = 0;
-  for (const auto& [p, a] : detail::g_pool) total += a.size;
+  for (const auto& [p, a] : detail::Pool()) total += a.size;
   return total;
 }
 }  // namespace nt
@@ -81,21 +86,21 @@ NTKERNELAPI PVOID NTAPI ExAllocatePoolWithTag(POOL_TYPE PoolType, SIZE_T NumberO
   void* p = std::malloc(NumberOfBytes ? NumberOfBytes : 1);
   if (!p) return nullptr;
   std::lock_guard<std::mutex> guard(g_pool_mu);
-  g_pool[p] = {NumberOfBytes, Tag, PoolType, CurrentDriver()};
+  Pool()[p] = {NumberOfBytes, Tag, PoolType, CurrentDriver()};
   return p;
 }
 
 NTKERNELAPI VOID NTAPI ExFreePool(PVOID P) {
   {
     std::lock_guard<std::mutex> guard(g_pool_mu);
-    auto it = g_pool.find(P);
-    if (it == g_pool.end()) {
+    auto it = Pool().find(P);
+    if (it == Pool().end()) {
       Finding("ExFreePool of a block that is not allocated pool");
       return;
     }
     if (it->second.type == PagedPool && CurrentIrql() > APC_LEVEL)
       Finding("paged pool freed at IRQL " + std::to_string(CurrentIrql()));
-    g_pool.erase(it);
+    Pool().erase(it);
   }
   std::free(P);
 }

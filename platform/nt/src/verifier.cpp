@@ -11,7 +11,12 @@ namespace nt::detail {
 namespace {
 
 std::mutex g_faults_mu;
-std::map<std::string, std::vector<int>> g_faults;  // routine -> countdowns
+// Never destroyed: the machine may shut down from another library's exit handler,
+// after this library's own static objects are gone.
+std::map<std::string, std::vector<int>>& Faults() {  // routine -> countdowns
+  static auto* value = new std::map<std::string, std::vector<int>>;
+  return *value;
+}
 
 }  // namespace
 
@@ -76,8 +81,8 @@ void VerifyNothingLeft(DriverImage& driver, const char* when) {
 
 bool ShouldFail(const char* routine) {
   std::lock_guard<std::mutex> guard(g_faults_mu);
-  auto it = g_faults.find(routine);
-  if (it == g_faults.end()) return false;
+  auto it = Faults().find(routine);
+  if (it == Faults().end()) return false;
   bool fail = false;
   for (int& countdown : it->second)
     if (--countdown == 0) fail = true;
@@ -99,7 +104,7 @@ namespace testing {
 
 void FailCall(const std::string& routine, int nth) {
   std::lock_guard<std::mutex> guard(detail::g_faults_mu);
-  detail::g_faults[routine].push_back(nth);
+  detail::Faults()[routine].push_back(nth);
 }
 
 void* DeviceObjectOf(const std::string& path) {
@@ -109,7 +114,7 @@ void* DeviceObjectOf(const std::string& path) {
 
 void ClearFaults() {
   std::lock_guard<std::mutex> guard(detail::g_faults_mu);
-  detail::g_faults.clear();
+  detail::Faults().clear();
 }
 
 }  // namespace testing
