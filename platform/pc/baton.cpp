@@ -1,5 +1,7 @@
 #include "pc/baton.h"
 
+#include <algorithm>
+
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -7,7 +9,11 @@
 namespace pc::detail {
 namespace {
 
-constexpr int kSpinRounds = 4000;
+// Spinning pays when the poster runs on another core right now and wastes the core when
+// the machine is busy, so the spin adapts: it grows while spins succeed and shrinks fast when one
+// fails.
+constexpr int kMinSpin = 16;
+constexpr int kMaxSpin = 1000;
 
 void FutexWait(std::atomic<uint32_t>* word, uint32_t expected) {
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr,
@@ -32,13 +38,16 @@ void Baton::Post() {
 }
 
 void Baton::Wait() {
-  for (int i = 0; i < kSpinRounds; ++i) {
+  const int limit = spin_limit_;
+  for (int i = 0; i < limit; ++i) {
     if (state_.load(std::memory_order_acquire) == kPosted) {
       state_.store(kEmpty, std::memory_order_relaxed);
+      spin_limit_ = std::min(kMaxSpin, std::max(limit, 2 * i + kMinSpin));
       return;
     }
     CpuRelax();
   }
+  spin_limit_ = std::max(kMinSpin, limit / 4);
   uint32_t expected = kEmpty;
   if (state_.compare_exchange_strong(expected, kSleeping, std::memory_order_acq_rel)) {
     while (state_.load(std::memory_order_acquire) == kSleeping) FutexWait(&state_, kSleeping);

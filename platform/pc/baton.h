@@ -19,6 +19,7 @@ class Baton {
  private:
   enum : uint32_t { kEmpty = 0, kPosted = 1, kSleeping = 2 };
   std::atomic<uint32_t> state_{kEmpty};
+  int spin_limit_ = 256;  // used by the owner only
 };
 
 }  // namespace pc::detail

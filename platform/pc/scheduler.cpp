@@ -284,6 +284,10 @@ bool Scheduler::Join(ThreadRec& rec, int64_t deadline) {
 
 bool Scheduler::Alive(uint32_t id) {
   MachineLock lock(mu_);
+  return AliveLocked(id);
+}
+
+bool Scheduler::AliveLocked(uint32_t id) {
   if (id == 0 || id >= next_id_) return false;
   return threads_[id - 1]->state != ThreadRec::State::Ended;
 }

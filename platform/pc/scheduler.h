@@ -77,6 +77,7 @@ class Scheduler {
   void Discard(ThreadRec& rec);
   bool Join(ThreadRec& rec, int64_t deadline);
   bool Alive(uint32_t id);
+  bool AliveLocked(uint32_t id);  // with the lock held
 
   // Threads other than the caller that have not ended, one description per line.
   std::string DescribeLive(const ThreadRec* except);

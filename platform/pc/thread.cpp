@@ -56,4 +56,6 @@ std::string CurrentThreadName() { return Machine::Get().scheduler().Current()->n
 
 bool ThreadAlive(uint32_t id) { return Machine::Get().scheduler().Alive(id); }
 
+bool ThreadAliveLocked(uint32_t id) { return Machine::Get().scheduler().AliveLocked(id); }
+
 }  // namespace pc

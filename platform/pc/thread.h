@@ -43,5 +43,7 @@ uint32_t CurrentThreadId();
 std::string CurrentThreadName();
 // True while the thread with this id exists in the running machine and has not ended.
 bool ThreadAlive(uint32_t id);
+// The same, for a caller that holds the machine lock.
+bool ThreadAliveLocked(uint32_t id);
 
 }  // namespace pc

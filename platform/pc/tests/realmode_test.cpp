@@ -1,0 +1,69 @@
+// Real mode: threads run truly concurrently on the same waits (run under ThreadSanitizer).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/testing/virtual_machine.h"
+#include "pc/thread.h"
+#include "pc/wait.h"
+
+namespace {
+
+using pc::testing::TestMachine;
+
+TEST(RealMode, ConcurrentThreadsHandOffThroughOneWaitQueue) {
+  TestMachine machine("[Machine]\nClock=real\n");
+  ASSERT_EQ(pc::Mode(), pc::ClockMode::Real);
+  pc::WaitQueue changed("the counter");
+  int counter = 0;
+  std::set<uint32_t> ids;
+  std::vector<std::unique_ptr<pc::Thread>> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.push_back(std::make_unique<pc::Thread>("adder" + std::to_string(t), [&] {
+      for (int i = 0; i < 500; ++i) {
+        pc::MachineLock lock = pc::LockMachine();
+        ++counter;
+        ids.insert(pc::CurrentThreadId());
+        changed.NotifyAll();
+      }
+    }));
+  }
+  {
+    pc::MachineLock lock = pc::LockMachine();
+    EXPECT_TRUE(changed.WaitUntil(lock, pc::kForever, [&] { return counter == 2000; }));
+  }
+  for (auto& thread : threads) EXPECT_TRUE(thread->Join());
+  EXPECT_EQ(ids, (std::set<uint32_t>{2, 3, 4, 5}));
+  for (auto& thread : threads) EXPECT_FALSE(pc::ThreadAlive(thread->Id()));
+}
+
+TEST(RealMode, SuspendedThreadWaitsForResumeAndADroppedOneNeverRuns) {
+  TestMachine machine("[Machine]\nClock=real\n");
+  pc::WaitQueue ran_queue("the ran flag");
+  bool ran = false, dropped_ran = false;
+  {
+    pc::Thread dropped("dropped", [&] { dropped_ran = true; }, pc::Thread::Start::Suspended);
+  }
+  pc::Thread worker(
+      "worker",
+      [&] {
+        pc::MachineLock lock = pc::LockMachine();
+        ran = true;
+        ran_queue.NotifyAll();
+      },
+      pc::Thread::Start::Suspended);
+  {
+    pc::MachineLock lock = pc::LockMachine();
+    EXPECT_FALSE(ran_queue.WaitUntil(lock, pc::Now() + 1000, [&] { return ran; }));
+  }
+  worker.Resume();
+  worker.Join();
+  pc::MachineLock lock = pc::LockMachine();
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(dropped_ran);
+}
+
+}  // namespace

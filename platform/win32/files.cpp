@@ -1,0 +1,274 @@
+// Files and devices behind one table of handles.
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "pc/clock.h"
+#include "pc/machine.h"
+#include "win32/device.h"
+#include "win32/last_error.h"
+
+namespace win32 {
+
+DWORD Device::Read(void*, DWORD, DWORD* done) {
+  *done = 0;
+  return ERROR_INVALID_FUNCTION;
+}
+
+DWORD Device::Write(const void*, DWORD, DWORD* done) {
+  *done = 0;
+  return ERROR_INVALID_FUNCTION;
+}
+
+DWORD Device::Control(DWORD, const void*, DWORD, void*, DWORD, DWORD* done) {
+  *done = 0;
+  return ERROR_INVALID_FUNCTION;
+}
+
+namespace detail {
+
+struct OpenHandle {
+  int fd = -1;  // a file, or -1 for a device
+  std::shared_ptr<Device> device;
+  bool can_read = false;
+  bool can_write = false;
+};
+
+// The handles of one machine. Files still open at shutdown are closed.
+struct HandleTable {
+  std::mutex mu;  // guards the tables only: device calls run without it
+  uintptr_t next = 0x100;
+  std::map<uintptr_t, OpenHandle> open;
+  DeviceResolver resolver;
+
+  ~HandleTable() {
+    for (auto& [value, handle] : open) {
+      if (handle.fd >= 0) ::close(handle.fd);
+      if (handle.device) handle.device->Close();
+    }
+  }
+
+  HANDLE Add(OpenHandle handle) {
+    std::lock_guard<std::mutex> guard(mu);
+    uintptr_t value = next;
+    next += 4;
+    open.emplace(value, std::move(handle));
+    return reinterpret_cast<HANDLE>(value);
+  }
+
+  bool Get(HANDLE h, OpenHandle* out) {
+    std::lock_guard<std::mutex> guard(mu);
+    auto it = open.find(reinterpret_cast<uintptr_t>(h));
+    if (it == open.end()) return false;
+    *out = it->second;
+    return true;
+  }
+};
+
+}  // namespace detail
+
+void SetDeviceResolver(DeviceResolver resolver) {
+  detail::HandleTable& table = pc::Machine::Get().State<detail::HandleTable>();
+  std::lock_guard<std::mutex> guard(table.mu);
+  table.resolver = std::move(resolver);
+}
+
+}  // namespace win32
+
+namespace {
+
+using win32::detail::Fail;
+using win32::detail::HandleTable;
+using win32::detail::OpenHandle;
+
+HandleTable& Handles() { return pc::Machine::Get().State<HandleTable>(); }
+
+// Windows paths on the host: a backslash separates folders.
+std::string HostPath(const char* name) {
+  std::string path = name;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+// The Win32 error for a failed POSIX call on `path`.
+DWORD ErrorFromErrno(int error, const std::string& path) {
+  switch (error) {
+    case ENOENT: {
+      std::filesystem::path parent = std::filesystem::path(path).parent_path();
+      if (!parent.empty() && !std::filesystem::is_directory(parent)) return ERROR_PATH_NOT_FOUND;
+      return ERROR_FILE_NOT_FOUND;
+    }
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return ERROR_ACCESS_DENIED;
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOSPC: return ERROR_DISK_FULL;
+    case ENAMETOOLONG: return ERROR_INVALID_NAME;
+    default: return ERROR_GEN_FAILURE;
+  }
+}
+
+HANDLE FailHandle(DWORD error) {
+  Fail(error);
+  return INVALID_HANDLE_VALUE;
+}
+
+HANDLE OpenDevice(const std::string& name, DWORD access) {
+  HandleTable& table = Handles();
+  win32::DeviceResolver resolver;
+  {
+    std::lock_guard<std::mutex> guard(table.mu);
+    resolver = table.resolver;
+  }
+  if (!resolver) return FailHandle(ERROR_FILE_NOT_FOUND);
+  DWORD error = ERROR_FILE_NOT_FOUND;
+  std::shared_ptr<win32::Device> device = resolver(name, access, &error);
+  if (!device) return FailHandle(error);
+  SetLastError(ERROR_SUCCESS);
+  return table.Add({-1, std::move(device), true, true});
+}
+
+HANDLE OpenFile(const std::string& path, DWORD access, DWORD disposition) {
+  const bool read = access & (GENERIC_READ | GENERIC_ALL);
+  const bool write = access & (GENERIC_WRITE | GENERIC_ALL);
+  int flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
+  switch (disposition) {
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case TRUNCATE_EXISTING:
+      if (!write) return FailHandle(ERROR_INVALID_PARAMETER);
+      flags |= O_TRUNC;
+      break;
+    default: return FailHandle(ERROR_INVALID_PARAMETER);
+  }
+  struct stat before;
+  const bool existed = ::stat(path.c_str(), &before) == 0;
+  if (existed && S_ISDIR(before.st_mode)) return FailHandle(ERROR_ACCESS_DENIED);
+  int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) return FailHandle(ErrorFromErrno(errno, path));
+  // Creating over an existing file succeeds and says so.
+  SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
+                   ? ERROR_ALREADY_EXISTS
+                   : ERROR_SUCCESS);
+  return Handles().Add({fd, nullptr, read, write});
+}
+
+// The checks every transfer begins with; ERROR_SUCCESS when it may go on.
+DWORD StartTransfer(HANDLE h, LPDWORD done, LPOVERLAPPED overlapped, OpenHandle* handle) {
+  if (!Handles().Get(h, handle)) return ERROR_INVALID_HANDLE;
+  if (overlapped || !done) return ERROR_INVALID_PARAMETER;
+  *done = 0;
+  return ERROR_SUCCESS;
+}
+
+BOOL Result(DWORD error) { return error == ERROR_SUCCESS ? TRUE : Fail(error); }
+
+}  // namespace
+
+extern "C" {
+
+HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode*/,
+                          LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/,
+                          DWORD dwCreationDisposition, DWORD /*dwFlagsAndAttributes*/,
+                          HANDLE /*hTemplateFile*/) {
+  if (!lpFileName || !*lpFileName) return FailHandle(ERROR_PATH_NOT_FOUND);
+  if (std::strncmp(lpFileName, "\\\\.\\", 4) == 0) {
+    if (dwCreationDisposition != OPEN_EXISTING) return FailHandle(ERROR_INVALID_PARAMETER);
+    return OpenDevice(lpFileName + 4, dwDesiredAccess);
+  }
+  return OpenFile(HostPath(lpFileName), dwDesiredAccess, dwCreationDisposition);
+}
+
+BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+                     LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
+  OpenHandle handle;
+  if (DWORD error = StartTransfer(hFile, lpNumberOfBytesRead, lpOverlapped, &handle))
+    return Fail(error);
+  if (handle.device) {
+    DWORD error = handle.device->Read(lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead);
+    pc::Poll();  // a driver read never waits: programs poll with it
+    return Result(error);
+  }
+  if (!handle.can_read) return Fail(ERROR_ACCESS_DENIED);
+  ssize_t got = ::read(handle.fd, lpBuffer, nNumberOfBytesToRead);
+  if (got < 0) return Fail(ERROR_READ_FAULT);
+  *lpNumberOfBytesRead = static_cast<DWORD>(got);
+  return TRUE;
+}
+
+BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+                      LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
+  OpenHandle handle;
+  if (DWORD error = StartTransfer(hFile, lpNumberOfBytesWritten, lpOverlapped, &handle))
+    return Fail(error);
+  if (handle.device)
+    return Result(
+        handle.device->Write(lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten));
+  if (!handle.can_write) return Fail(ERROR_ACCESS_DENIED);
+  const char* bytes = static_cast<const char*>(lpBuffer);
+  DWORD written = 0;
+  while (written < nNumberOfBytesToWrite) {
+    ssize_t put = ::write(handle.fd, bytes + written, nNumberOfBytesToWrite - written);
+    if (put < 0) {
+      *lpNumberOfBytesWritten = written;
+      return Fail(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+    }
+    written += static_cast<DWORD>(put);
+  }
+  *lpNumberOfBytesWritten = written;
+  return TRUE;
+}
+
+BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer,
+                            DWORD nInBufferSize, LPVOID lpOutBuffer, DWORD nOutBufferSize,
+                            LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped) {
+  OpenHandle handle;
+  if (DWORD error = StartTransfer(hDevice, lpBytesReturned, lpOverlapped, &handle))
+    return Fail(error);
+  if (!handle.device) return Fail(ERROR_INVALID_FUNCTION);
+  DWORD error = handle.device->Control(dwIoControlCode, lpInBuffer, nInBufferSize, lpOutBuffer,
+                                       nOutBufferSize, lpBytesReturned);
+  pc::Poll();
+  return Result(error);
+}
+
+BOOL WINAPI CloseHandle(HANDLE hObject) {
+  HandleTable& table = Handles();
+  OpenHandle handle;
+  {
+    std::lock_guard<std::mutex> guard(table.mu);
+    auto it = table.open.find(reinterpret_cast<uintptr_t>(hObject));
+    if (it == table.open.end()) return Fail(ERROR_INVALID_HANDLE);
+    handle = std::move(it->second);
+    table.open.erase(it);
+  }
+  if (handle.fd >= 0) ::close(handle.fd);
+  if (handle.device) handle.device->Close();
+  return TRUE;
+}
+
+BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
+  if (!lpFileName || !*lpFileName) return Fail(ERROR_PATH_NOT_FOUND);
+  pc::Machine::Get();  // the machine is up, as for every other call
+  std::string path = HostPath(lpFileName);
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if (::unlink(path.c_str()) != 0) return Fail(ErrorFromErrno(errno, path));
+  return TRUE;
+}
+
+}  // extern "C"

@@ -1,0 +1,183 @@
+// Files, devices and the system calls, with the error codes Win32 gives.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "pc/testing/virtual_machine.h"
+#include "win32/device.h"
+
+extern "C" DWORD SystemFolderLengthFromC(void);
+
+namespace {
+
+using pc::testing::VirtualMachine;
+
+DWORD ErrorOf(BOOL ok) { return ok ? ERROR_SUCCESS : GetLastError(); }
+
+std::string WinPath(const VirtualMachine& vm, const std::string& name) {
+  std::string path = vm.dir() + "\\" + name;
+  return path;
+}
+
+TEST(Files, WriteReadAndTheErrorsOfOpeningAndDeleting) {
+  VirtualMachine vm;
+  const std::string file = WinPath(vm, "page100.txt");
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  ASSERT_TRUE(WriteFile(h, "teletext", 8, &done, nullptr));
+  EXPECT_EQ(done, 8u);
+  char buffer[16] = {};
+  EXPECT_EQ(ErrorOf(ReadFile(h, buffer, sizeof buffer, &done, nullptr)),
+            static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  ASSERT_TRUE(CloseHandle(h));
+  EXPECT_EQ(ErrorOf(CloseHandle(h)), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+
+  h = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(ReadFile(h, buffer, sizeof buffer, &done, nullptr));
+  EXPECT_EQ(std::string(buffer, done), "teletext");
+  ASSERT_TRUE(ReadFile(h, buffer, sizeof buffer, &done, nullptr));  // end of file
+  EXPECT_EQ(done, 0u);
+  CloseHandle(h);
+
+  struct Case {
+    std::string name;
+    DWORD disposition;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {file, CREATE_NEW, ERROR_FILE_EXISTS},
+      {WinPath(vm, "missing.txt"), OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
+      {WinPath(vm, "nofolder\\x.txt"), CREATE_ALWAYS, ERROR_PATH_NOT_FOUND},
+      {vm.dir(), OPEN_EXISTING, ERROR_ACCESS_DENIED},
+      {file, 0, ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(CreateFileA(c.name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, c.disposition,
+                          0, nullptr),
+              INVALID_HANDLE_VALUE)
+        << c.name;
+    EXPECT_EQ(GetLastError(), c.error) << c.name;
+  }
+
+  // Creating over an existing file works and says it existed.
+  h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  CloseHandle(h);
+
+  EXPECT_TRUE(DeleteFileA(file.c_str()));
+  EXPECT_EQ(ErrorOf(DeleteFileA(file.c_str())), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(ErrorOf(DeleteFileA(WinPath(vm, "nofolder\\x.txt").c_str())),
+            static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(ErrorOf(ReadFile(reinterpret_cast<HANDLE>(0x4444), buffer, 1, &done, nullptr)),
+            static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+// A device that echoes control codes and counts closes, standing in for a driver.
+struct EchoDevice : win32::Device {
+  int* closes;
+  explicit EchoDevice(int* closes) : closes(closes) {}
+  DWORD Read(void* buffer, DWORD size, DWORD* done) override {
+    if (size < 4) return ERROR_INSUFFICIENT_BUFFER;
+    std::memcpy(buffer, "TELE", 4);
+    *done = 4;
+    return ERROR_SUCCESS;
+  }
+  DWORD Control(DWORD code, const void* in, DWORD in_size, void* out, DWORD out_size,
+                DWORD* done) override {
+    if (out_size < sizeof code + in_size) return ERROR_INSUFFICIENT_BUFFER;
+    std::memcpy(out, &code, sizeof code);
+    std::memcpy(static_cast<char*>(out) + sizeof code, in, in_size);
+    *done = sizeof code + in_size;
+    return ERROR_SUCCESS;
+  }
+  void Close() override { ++*closes; }
+};
+
+TEST(Devices, NamesResolveThroughTheMachineAndCallsReachTheDevice) {
+  VirtualMachine vm;
+  SetLastError(0);
+  EXPECT_EQ(CreateFileA("\\\\.\\TELE", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+  int closes = 0;
+  win32::SetDeviceResolver([&](const std::string& name, DWORD, DWORD* error) {
+    if (name != "TELE") {
+      *error = ERROR_FILE_NOT_FOUND;
+      return std::shared_ptr<win32::Device>();
+    }
+    return std::shared_ptr<win32::Device>(std::make_shared<EchoDevice>(&closes));
+  });
+  EXPECT_EQ(CreateFileA("\\\\.\\RADIO", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  HANDLE h = CreateFileA("\\\\.\\TELE", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+
+  char buffer[16];
+  DWORD done = 0;
+  ASSERT_TRUE(ReadFile(h, buffer, sizeof buffer, &done, nullptr));
+  EXPECT_EQ(std::string(buffer, done), "TELE");
+  EXPECT_EQ(ErrorOf(ReadFile(h, buffer, 2, &done, nullptr)),
+            static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(ErrorOf(WriteFile(h, buffer, 1, &done, nullptr)),
+            static_cast<DWORD>(ERROR_INVALID_FUNCTION));
+
+  const DWORD code = CTL_CODE(0x80FF, 5, METHOD_BUFFERED, FILE_ANY_ACCESS);
+  EXPECT_EQ(code, 0x80FF0014u);
+  char in = 'x';
+  ASSERT_TRUE(DeviceIoControl(h, code, &in, 1, buffer, sizeof buffer, &done, nullptr));
+  EXPECT_EQ(done, 5u);
+  DWORD echoed;
+  std::memcpy(&echoed, buffer, 4);
+  EXPECT_EQ(echoed, code);
+  EXPECT_EQ(buffer[4], 'x');
+
+  EXPECT_EQ(closes, 0);
+  CloseHandle(h);
+  EXPECT_EQ(closes, 1);
+}
+
+TEST(System, VersionSystemFolderAndTicksFollowTheProfile) {
+  {
+    VirtualMachine vm;
+    OSVERSIONINFOA info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    ASSERT_TRUE(GetVersionExA(&info));
+    EXPECT_EQ(info.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
+    info.dwOSVersionInfoSize = sizeof info - 1;
+    EXPECT_EQ(ErrorOf(GetVersionExA(&info)), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+
+    // Too small a buffer gives the size needed, the NUL included; enough gives the length.
+    const std::string expected = vm.dir() + "/system32";
+    char small[4] = "abc";
+    EXPECT_EQ(GetSystemDirectoryA(small, sizeof small), expected.size() + 1);
+    EXPECT_STREQ(small, "abc");
+    char path[MAX_PATH];
+    EXPECT_EQ(GetSystemDirectoryA(path, MAX_PATH), expected.size());
+    EXPECT_EQ(std::string(path), expected);
+    EXPECT_EQ(GetSystemDirectoryA(path, static_cast<UINT>(expected.size())), expected.size() + 1);
+    EXPECT_EQ(SystemFolderLengthFromC(), expected.size());
+
+    Sleep(1500);
+    EXPECT_EQ(GetTickCount(), 1500u);
+  }
+  VirtualMachine vm95("Windows=95\nSystemDir=windows\\system\n", {{"windows/system/x", ""}});
+  OSVERSIONINFOA info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  ASSERT_TRUE(GetVersionExA(&info));
+  EXPECT_EQ(info.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_WINDOWS));
+  char path[MAX_PATH];
+  GetSystemDirectoryA(path, MAX_PATH);
+  EXPECT_EQ(std::string(path), vm95.dir() + "/windows/system");
+}
+
+}  // namespace

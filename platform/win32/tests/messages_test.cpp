@@ -1,0 +1,130 @@
+// Message queues and window handles, as Win32 programs expect them, on the virtual clock.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/testing/virtual_machine.h"
+#include "pc/thread.h"
+#include "win32/window.h"
+
+namespace {
+
+using pc::testing::VirtualMachine;
+
+TEST(MessageQueue, MessagesComeOutInOrderAndPeekWithoutRemovalLeavesThem) {
+  VirtualMachine vm;
+  const DWORD self = GetCurrentThreadId();
+  for (UINT i = 1; i <= 3; ++i) ASSERT_TRUE(PostThreadMessageA(self, WM_USER + i, i * 10, -static_cast<LPARAM>(i)));
+
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(msg.message, WM_USER + 1u);
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(msg.message, WM_USER + 1u);
+  // A range filter takes the first message inside it and leaves the others in order.
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_USER + 2, WM_USER + 3, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_USER + 2u);
+  EXPECT_EQ(msg.wParam, 20u);
+  EXPECT_EQ(msg.lParam, -2);
+  EXPECT_EQ(msg.hwnd, nullptr);
+  ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), TRUE);
+  EXPECT_EQ(msg.message, WM_USER + 1u);
+  ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), TRUE);
+  EXPECT_EQ(msg.message, WM_USER + 3u);
+
+  // An empty queue: nothing, and the poll costs one small step of time.
+  const int64_t before = pc::Now();
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(pc::Now(), before + pc::kPollStepMicros);
+
+  // WM_QUIT passes any filter and makes GetMessageA return 0.
+  PostQuitMessage(7);
+  EXPECT_EQ(GetMessageA(&msg, nullptr, WM_USER, WM_USER), FALSE);
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(msg.wParam, 7u);
+}
+
+// A thread waiting in GetMessageA sleeps on the emulated clock until something is posted;
+// the message carries the tick count of its posting.
+TEST(MessageQueue, GetMessageWaitsInVirtualTimeForPostsFromOtherThreads) {
+  VirtualMachine vm;
+  const DWORD main_id = GetCurrentThreadId();
+  std::vector<std::string> trace;
+  pc::Thread worker("worker", [&] {
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0)) {
+      trace.push_back(std::to_string(GetTickCount()) + " worker got " + std::to_string(msg.wParam));
+      PostThreadMessageA(main_id, WM_USER, msg.wParam + 1, 0);
+    }
+    trace.push_back(std::to_string(GetTickCount()) + " worker quits");
+  });
+  MSG msg;
+  for (WPARAM i = 0; i < 6; i += 2) {
+    Sleep(250);
+    ASSERT_TRUE(PostThreadMessageA(worker.Id(), WM_USER, i, 0));
+    ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), TRUE);
+    EXPECT_EQ(msg.wParam, i + 1);
+    EXPECT_EQ(msg.time, 250 * (i / 2 + 1));
+  }
+  PostThreadMessageA(worker.Id(), WM_QUIT, 0, 0);
+  worker.Join();
+  EXPECT_EQ(trace, (std::vector<std::string>{"250 worker got 0", "500 worker got 2",
+                                             "750 worker got 4", "750 worker quits"}));
+
+  // Posting to a thread that has ended, or to one that never was, fails.
+  SetLastError(0);
+  EXPECT_FALSE(PostThreadMessageA(worker.Id(), WM_USER, 0, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_THREAD_ID));
+  SetLastError(0);
+  EXPECT_FALSE(PostThreadMessageA(9999, WM_USER, 0, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_THREAD_ID));
+}
+
+TEST(Windows, PostsGoToTheOwningThreadAndDispatchToTheHandler) {
+  VirtualMachine vm;
+  HWND window = nullptr;
+  std::vector<std::string> handled;
+  pc::Thread ui("ui", [&] {
+    window = win32::CreateWindowHandle([&](HWND hwnd, UINT message, WPARAM w, LPARAM) -> LRESULT {
+      handled.push_back(std::to_string(message - WM_USER) + ":" + std::to_string(w) +
+                        (hwnd == window ? " to the window" : " elsewhere"));
+      return 0;
+    });
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  });
+  pc::Sleep(1000);  // the ui thread made its window and waits for messages
+  ASSERT_TRUE(IsWindow(window));
+  EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), ui.Id());
+  ASSERT_TRUE(PostMessageA(window, WM_USER + 5, 1, 0));
+  ASSERT_TRUE(PostMessageA(window, WM_USER + 6, 2, 0));
+  ASSERT_TRUE(PostThreadMessageA(ui.Id(), WM_QUIT, 0, 0));
+  ui.Join();
+  EXPECT_EQ(handled, (std::vector<std::string>{"5:1 to the window", "6:2 to the window"}));
+
+  // The window went with its thread.
+  EXPECT_FALSE(IsWindow(window));
+  SetLastError(0);
+  EXPECT_FALSE(PostMessageA(window, WM_USER, 0, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  MSG msg;
+  EXPECT_EQ(GetMessageA(&msg, window, 0, 0), -1);
+}
+
+TEST(Beep, IsCountedWithItsType) {
+  VirtualMachine vm;
+  EXPECT_EQ(win32::BeepCount(), 0);
+  EXPECT_TRUE(MessageBeep(MB_OK));
+  EXPECT_TRUE(MessageBeep(MB_ICONEXCLAMATION));
+  EXPECT_EQ(win32::BeepCount(), 2);
+  EXPECT_EQ(win32::LastBeepType(), MB_ICONEXCLAMATION);
+}
+
+}  // namespace
