@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "pc/fatal.h"
 
@@ -28,6 +29,9 @@ struct ForeignLeave {
 };
 thread_local ForeignLeave* t_leave = nullptr;
 
+// The scheduler whose fibers the calling OS thread hosts.
+thread_local Scheduler* t_host = nullptr;
+
 std::string Seconds(int64_t micros) {
   char text[48];
   std::snprintf(text, sizeof text, "%" PRId64 ".%06" PRId64 " s", micros / 1000000,
@@ -45,6 +49,11 @@ Scheduler::Scheduler(ClockMode mode, uint64_t generation)
 }
 
 Scheduler::~Scheduler() {
+  if (host_.joinable()) {
+    host_stop_ = true;
+    host_baton_.Post();
+    host_.join();
+  }
   std::lock_guard<std::mutex> guard(g_live_mu);
   if (g_live == this) g_live = nullptr;
 }
@@ -140,9 +149,57 @@ void Scheduler::SwitchAway(MachineLock& lock, ThreadRec* self) {
   ThreadRec* next = PickNext(false);
   if (next == self) return;
   lock.unlock();
-  next->baton.Post();
-  self->baton.Wait();
+  HandOff(self, next, false);
   lock.lock();
+}
+
+void Scheduler::HandOff(ThreadRec* self, ThreadRec* next, bool self_ends) {
+  if (self->fiber) {
+    if (next && next->fiber) {
+      t_rec = next;
+      SwitchFiber(self->context, next->context, self_ends);
+    } else {
+      host_post_ = next;
+      SwitchFiber(self->context, host_context_, self_ends);
+    }
+    return;  // whoever switched back to this fiber set t_rec to it
+  }
+  if (next && next->fiber) {
+    host_next_ = next;
+    host_baton_.Post();
+  } else if (next) {
+    next->baton.Post();
+  }
+  if (!self_ends) self->baton.Wait();
+}
+
+void Scheduler::StartHost() {
+  if (!host_.joinable()) host_ = std::thread([this] { HostLoop(); });
+}
+
+void Scheduler::HostLoop() {
+  t_host = this;
+  t_gen = generation_;
+  InitHostContext(host_context_);
+  for (;;) {
+    host_baton_.Wait();
+    if (host_stop_) return;
+    ThreadRec* next = host_next_;
+    t_rec = next;
+    SwitchFiber(host_context_, next->context);
+    // A fiber gave the machine to an OS thread, or nobody can run for now.
+    t_rec = nullptr;
+    if (ThreadRec* post = std::exchange(host_post_, nullptr)) post->baton.Post();
+  }
+}
+
+void Scheduler::FiberEntry() {
+  FiberStarted();
+  Scheduler* self = t_host;
+  ThreadRec* rec = t_rec;
+  self->RunBody(rec);
+  self->Exit(rec);
+  Fatal("an ended emulated thread ran again");
 }
 
 ThreadRec* Scheduler::PickNext(bool may_idle) {
@@ -217,25 +274,33 @@ std::shared_ptr<ThreadRec> Scheduler::Spawn(std::string name, std::function<void
   MachineLock lock(mu_);
   auto rec = NewRecLocked(std::move(name));
   rec->body = std::move(body);
-  if (suspended)
-    rec->state = ThreadRec::State::Suspended;
-  else if (mode_ == ClockMode::Virtual)
-    MakeReady(rec.get());
-  else
-    rec->state = ThreadRec::State::Running;
+  if (mode_ == ClockMode::Virtual) {
+    rec->fiber = std::make_unique<FiberStack>(rec->context, &Scheduler::FiberEntry);
+    StartHost();
+    if (suspended)
+      rec->state = ThreadRec::State::Suspended;
+    else
+      MakeReady(rec.get());
+    return rec;
+  }
+  rec->state = suspended ? ThreadRec::State::Suspended : ThreadRec::State::Running;
   rec->os = std::thread([this, r = rec.get()] { RunThread(r); });
   return rec;
 }
 
+// Real mode: an OS thread per emulated thread.
 void Scheduler::RunThread(ThreadRec* rec) {
   t_rec = rec;
   t_gen = generation_;
-  if (mode_ == ClockMode::Virtual) {
-    rec->baton.Wait();
-  } else {
+  {
     MachineLock lock(mu_);
     while (rec->state == ThreadRec::State::Suspended) Wait(lock, &rec->resumed, kForever);
   }
+  RunBody(rec);
+  Exit(rec);
+}
+
+void Scheduler::RunBody(ThreadRec* rec) {
   if (!rec->discarded) {
     // The body is destroyed here, while this thread still holds the machine.
     std::function<void()> body = std::move(rec->body);
@@ -248,7 +313,6 @@ void Scheduler::RunThread(ThreadRec* rec) {
       Fatal("emulated thread '" + rec->name + "' ended with an exception");
     }
   }
-  Exit(rec);
 }
 
 void Scheduler::Resume(ThreadRec& rec) {
@@ -299,7 +363,16 @@ void Scheduler::Exit(ThreadRec* rec) {
   if (mode_ == ClockMode::Real) return;
   ThreadRec* next = PickNext(true);
   lock.unlock();
-  if (next) next->baton.Post();
+  HandOff(rec, next, true);
+}
+
+void Scheduler::ReleaseFiber(ThreadRec& rec) {
+  std::unique_ptr<FiberStack> stack;
+  {
+    MachineLock lock(mu_);
+    if (rec.state != ThreadRec::State::Ended) return;
+    stack = std::move(rec.fiber);
+  }
 }
 
 std::string Scheduler::Describe(const ThreadRec& rec) const {
