@@ -3,7 +3,7 @@
 //
 // State changes only through bus accesses and the passing of emulated time:
 //   - 0x000: 0xFF holds the controller in reset, 0x00 releases it; the loader then answers
-//     with 0x2E at 0xC00 and, when a tuner is fitted, 0x50 at 0xC3B.
+//     with 0x2E at 0xC00 and 0x50 at 0xC3B when a tuner is fitted (0x0A when not).
 //   - 0xC00: a block count (bit-reversed) hands over the groups at 0xC01; the loader takes
 //     them kBlockDelay later and writes 0 there. 0xFF ends the download; an intact image
 //     starts the firmware kStartDelay later, anything else leaves the card silent.

@@ -32,10 +32,13 @@ TEST(Loader, AnswersAfterResetWithReadyMarkAndTunerId) {
   EXPECT_EQ(card.Read(cardwin::kTunerId), cardwin::kTunerFitted);
 }
 
-TEST(Loader, CardWithoutTunerLeavesTheIdByteAlone) {
+// The id byte shares its address with the block area and the slots; a card without a
+// tuner must not let a byte left there pass for a tuner.
+TEST(Loader, CardWithoutTunerSaysSoWhateverWasLeftInTheIdByte) {
   pc::testing::VirtualMachine vm("[Card]\nTuner=0\n[Air]\n559.25=builtin\n");
   CardDriver card;
-  EXPECT_EQ(card.Startup({}), 0);
+  card.Write(cardwin::kTunerId, cardwin::kTunerFitted);
+  EXPECT_EQ(card.Startup(card::MakeFirmwareImage()), 0);
   EXPECT_FALSE(card.tunerPresent);
 }
 
