@@ -2,6 +2,7 @@
 // what the station sends.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -57,8 +58,7 @@ struct Outcome {
 Outcome Receive(const teste2e::ChainSettings& settings, int64_t ms) {
   teste2e::Chain chain(settings);
   EXPECT_EQ(chain.OpenResult(), 0);
-  chain.player->Run(ms);
-  chain.player->Drain();
+  if (chain.OpenResult() == 0) chain.player->Play(ms);
   return {chain.player->files, FilesOnAirNow(), chain.player->snapshots, chain.player->good,
           chain.player->bad};
 }
@@ -128,8 +128,7 @@ TEST(CaptureChain, RecordingArrivesAsRecorded) {
                             data);
   }
   teste2e::WindowPlayer player(straight.thread);
-  player.Run(2 * kMinute);
-  player.Drain();
+  player.Play(2 * kMinute);
 
   EXPECT_GT(chained.files.size(), 50u);
   EXPECT_EQ(chained.files, player.files);

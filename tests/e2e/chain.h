@@ -36,10 +36,7 @@ class Chain {
         pc::testing::TestMachine::Files{{"system32/KELDRIN.BIN", std::string(image.begin(), image.end())},
                                         {"system.reg", TeleService()}});
     thread_ = std::make_unique<tvornak>(-1);
-    player = std::make_unique<WindowPlayer>(thread_.get());
-    if (thread_->OpenResult != 0) return;
-    thread_->Resume();
-    player->Post(WM_TUNE, kStationKHz);
+    player = std::make_unique<WindowPlayer>(thread_.get(), kStationKHz);
   }
   ~Chain() {
     player.reset();

@@ -1,7 +1,8 @@
-// The test plays the capture program's main window toward a running capture thread:
-// asks for the quality every 100 ms and for a changed page every 500 ms (and again at
-// once while more wait), takes header texts, and keeps the text that each page file
-// would hold.
+// The test plays the capture program's main window toward a capture thread: gives it
+// the window and starts it, tunes, asks for the quality every 100 ms and for a changed
+// page every 500 ms (and again at once while more wait), takes header texts, and keeps
+// the text that each page file would hold. Play runs the window in an emulated thread
+// of its own, as the program's main thread is one.
 #ifndef TESTS_E2E_WINDOW_PLAYER_H
 #define TESTS_E2E_WINDOW_PLAYER_H
 
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "pagetext.h"
+#include "pc/thread.h"
 #include "threadmessages.h"
 #include "vornakth.h"
 #include "win32/window.h"
@@ -21,12 +23,35 @@ namespace teste2e {
 
 class WindowPlayer {
  public:
-  explicit WindowPlayer(tvornak* thread) : thread_(thread), window_(win32::CreateWindowHandle()) {
-    thread_->Window = window_;
+  // `tuneKHz`, when not negative, is sent to the card as the window starts.
+  explicit WindowPlayer(tvornak* thread, int32_t tuneKHz = -1)
+      : thread_(thread), tuneKHz_(tuneKHz) {}
+  ~WindowPlayer() {
+    if (window_) win32::DestroyWindowHandle(window_);
   }
-  ~WindowPlayer() { win32::DestroyWindowHandle(window_); }
 
-  // Plays `ms` of emulated time, looking at the messages every 10 ms.
+  // Plays `ms` of emulated time, then takes the snapshots still waiting.
+  void Play(int64_t ms) {
+    pc::Thread window("main window", [&] {
+      Start();
+      Run(ms);
+      Drain();
+    });
+    window.Join();
+  }
+
+ private:
+  // The window belongs to the thread that plays it.
+  void Start() {
+    if (window_) win32::DestroyWindowHandle(window_);
+    window_ = win32::CreateWindowHandle();
+    thread_->Window = window_;
+    if (thread_->Suspended) thread_->Resume();
+    if (tuneKHz_ >= 0) Post(WM_TUNE, tuneKHz_);
+  }
+
+  // Plays `ms` of emulated time, looking at the messages every 10 ms: often enough to
+  // take snapshots as fast as the thread hands them over, as a message loop does.
   void Run(int64_t ms) {
     for (int64_t t = 0; t < ms; t += kStepMs) {
       if (now_ % 100 == 0) Post(WM_GETQUALITY);
@@ -51,6 +76,7 @@ class WindowPlayer {
     PostThreadMessageA(thread_->ThreadID, message, 0, lParam);
   }
 
+ public:
   // Page number to the text of its file; a page whose last snapshot was empty has none.
   std::map<int, std::string> files;
   int snapshots = 0;
@@ -81,10 +107,11 @@ class WindowPlayer {
     }
   }
 
-  static constexpr int64_t kStepMs = 10;
+  static constexpr DWORD kStepMs = 10;
 
   tvornak* thread_;
-  HWND window_;
+  int32_t tuneKHz_;
+  HWND window_ = nullptr;
   int64_t now_ = 0;
   int lastWaiting_ = -1;
 };
