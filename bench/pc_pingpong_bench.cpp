@@ -2,8 +2,8 @@
 // PostThreadMessageA and GetMessageA: each round trip is two hand-offs of the machine.
 // The target is at least 200,000 round trips a second.
 //
-// Threads created through the platform hand off as fibers; a program's own main thread
-// is an OS thread, so its hand-offs go through the kernel (the second benchmark).
+// Threads created through the platform run as fibers on the thread that booted the machine;
+// the second benchmark bounces with that thread itself.
 #include <windows.h>
 
 #include <benchmark/benchmark.h>

@@ -56,12 +56,12 @@ TtiPage TickerPage(const FieldTime& t) {
       "Vláda schválila rozpočet na příští rok",
       "Na D1 u Humpolce se tvoří kolona",
       "Praha: tramvaje na Smíchově opět jezdí",
-      "ČNB ponechala úrokové sazby beze změny",
+      "Centrální banka nemění úrokové sazby",
       "V Krkonoších napadlo 20 cm sněhu",
       "Sparta postoupila do čtvrtfinále poháru",
       "Brno otevřelo nový vánoční trh",
       "Zdražení energií: co čeká domácnosti",
-      "Ostrava hostí mistrovství v krasobruslení",
+      "Ostrava hostí mistrovství v bruslení",
       "Meteorologové varují před náledím",
   };
   constexpr int64_t kCount = std::size(kHeadlines);

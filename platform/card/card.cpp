@@ -66,7 +66,7 @@ void Card::WriteLocked(uint32_t offset, uint8_t value, int64_t now) {
     } else if (value != cardwin::kBlockTaken) {
       pending_ = Pending::Block;
       pendingGroups_ = vornak::kReversal[value];
-      pendingDue_ = now + kBlockDelay;
+      pendingDue_ = now + settings_.blockDelay;
     }
   } else if (offset == cardwin::kTunerCommand && value == cardwin::kTunerGo &&
              phase_ == Phase::Running) {

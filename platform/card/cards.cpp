@@ -81,6 +81,13 @@ void Boot() {
     settings.tunerFitted = c.tuner != 0;
     settings.powerOnKHz = PowerOnKHz(profile, c);
     settings.bootLocalMicros = machine.boot_local_micros();
+    if (const std::string delay = profile.Get(c.section, "LoaderDelay"); !delay.empty()) {
+      const int64_t ms = pc::ParseInteger(delay).value_or(-1);
+      if (ms < 0 || ms > 60000)
+        profile.Fail(profile.LineOf(c.section, "LoaderDelay"),
+                     "LoaderDelay must be between 0 and 60000 ms, not " + delay);
+      settings.blockDelay = ms * 1000;
+    }
     in->card = std::make_unique<Card>(settings, BuildAir(profile, c));
     machine.bus().Map(c.base, cardwin::kSize, in->card.get());
     Installed* raw = in.get();
@@ -104,6 +111,7 @@ void Shutdown() {
 const bool registered = [] {
   pc::AddProfileKey("Card", "Noise", pc::ValueKind::Number);
   pc::AddProfileKey("Card", "Seed", pc::ValueKind::Integer);
+  pc::AddProfileKey("Card", "LoaderDelay", pc::ValueKind::Integer);
   pc::RegisterComponent({"card", pc::kOrderHardware, Boot, Shutdown});
   return true;
 }();

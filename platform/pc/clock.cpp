@@ -6,7 +6,9 @@
 
 namespace pc {
 
-ClockMode Mode() { return Machine::Get().mode(); }
+ClockMode Mode() {
+  return Machine::Get().mode();
+}
 
 int64_t Now() {
   detail::Scheduler& scheduler = Machine::Get().scheduler();
@@ -20,9 +22,13 @@ int64_t DeadlineAfter(int64_t micros) {
   return micros >= kForever - now ? kForever : now + micros;
 }
 
-int64_t BootLocalMicros() { return Machine::Get().boot_local_micros(); }
+int64_t BootLocalMicros() {
+  return Machine::Get().boot_local_micros();
+}
 
-std::string MachineLocale() { return Machine::Get().profile().locale(); }
+std::string MachineLocale() {
+  return Machine::Get().profile().locale();
+}
 
 void Sleep(int64_t micros) {
   detail::Scheduler& scheduler = Machine::Get().scheduler();

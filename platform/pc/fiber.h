@@ -1,6 +1,7 @@
 // Fibers: in virtual mode only one emulated thread runs at a time, so the threads created
-// by the platform run as fibers on one host OS thread and a hand-off between them is a
-// switch of stacks, without the kernel. The sanitizers are told about every switch.
+// by the platform run as fibers on the OS thread that booted the machine, and a hand-off
+// among them is a switch of stacks, without the kernel. The sanitizers are told about
+// every switch.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,7 @@ namespace pc::detail {
 
 // A context the host thread can run: a fiber's, or the host's own native stack.
 struct FiberContext {
-  void* sp = nullptr;                // saved stack pointer while not running
+  void* sp = nullptr;                  // saved stack pointer while not running
   const void* stack_bottom = nullptr;  // lowest address of its stack
   size_t stack_size = 0;
   void* tsan_fiber = nullptr;

@@ -31,7 +31,10 @@ std::string ReadTextFile(const std::string& path) {
   if (!in) throw ConfigError(path + ": cannot read the file");
   std::ostringstream text;
   text << in.rdbuf();
-  return text.str();
+  std::string contents = text.str();
+  // Files saved by Windows editors may begin with a UTF-8 byte order mark.
+  if (contents.rfind("\xEF\xBB\xBF", 0) == 0) contents.erase(0, 3);
+  return contents;
 }
 
 const IniEntry* IniSection::Find(const std::string& key) const {
@@ -46,7 +49,9 @@ const IniSection* IniFile::Find(const std::string& section) const {
   return nullptr;
 }
 
-IniFile IniFile::Load(const std::string& path) { return Parse(path, ReadTextFile(path)); }
+IniFile IniFile::Load(const std::string& path) {
+  return Parse(path, ReadTextFile(path));
+}
 
 IniFile IniFile::Parse(const std::string& path, const std::string& text) {
   IniFile ini;
@@ -65,9 +70,9 @@ IniFile IniFile::Parse(const std::string& path, const std::string& text) {
       std::string name = Trim(line.substr(1, line.size() - 2));
       if (name.empty()) ThrowConfigError(path, number, "a section without a name");
       if (const IniSection* earlier = ini.Find(name))
-        ThrowConfigError(path, number,
-                         "section [" + name + "] again (first at line " +
-                             std::to_string(earlier->line) + ")");
+        ThrowConfigError(
+            path, number,
+            "section [" + name + "] again (first at line " + std::to_string(earlier->line) + ")");
       ini.sections_.push_back({name, number, {}});
       continue;
     }

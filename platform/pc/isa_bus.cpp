@@ -39,7 +39,9 @@ uint8_t IsaBus::Read8(uint32_t address) {
   return value;
 }
 
-void IsaBus::Write8(uint32_t address, uint8_t value) { Write(address, &value, 1); }
+void IsaBus::Write8(uint32_t address, uint8_t value) {
+  Write(address, &value, 1);
+}
 
 template <class Whole, class Single>
 void IsaBus::Transfer(uint32_t address, uint32_t count, Whole whole, Single single) {

@@ -35,7 +35,12 @@ int64_t WallClockLocalMicros() {
   return utc_micros + int64_t{local.tm_gmtoff} * 1000000;
 }
 
-void ShutdownAtExit() { Machine::Shutdown(); }
+// The machine shuts down as the program ends, after the static objects of the program and
+// of the libraries built on this one are gone (they may still make Win32 calls as they go):
+// this object is made when this library loads, before theirs, and so goes after them.
+struct ShutdownAtExit {
+  ~ShutdownAtExit() { Machine::Shutdown(); }
+} g_shutdown_at_exit;
 
 }  // namespace
 
@@ -52,7 +57,9 @@ std::string Machine::DefaultProfilePath() {
   return (exe.parent_path() / "machine.ini").string();
 }
 
-Machine* Machine::Running() { return g_machine.load(std::memory_order_acquire); }
+Machine* Machine::Running() {
+  return g_machine.load(std::memory_order_acquire);
+}
 
 Machine& Machine::Get() {
   if (Machine* machine = Running()) return *machine;
@@ -92,8 +99,6 @@ void Machine::Boot(const std::string& profile_path) {
     if (double seconds = detail::Watchdog::SecondsFromEnvironment(); seconds > 0)
       machine->watchdog_ = std::make_unique<detail::Watchdog>(*machine->scheduler_, seconds);
   }
-  static bool at_exit = (std::atexit(ShutdownAtExit), true);
-  (void)at_exit;
   Machine* booted = machine.release();
   g_machine.store(booted, std::memory_order_release);
   guard.unlock();

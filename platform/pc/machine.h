@@ -63,7 +63,8 @@ class Machine {
   detail::Scheduler& scheduler() { return *scheduler_; }
 
   // Per-machine state of a stand-in, created on first use and destroyed at shutdown after
-  // the components (in reverse order of creation).
+  // the components (in reverse order of creation). T is told apart by its type name, so it
+  // must not live in an anonymous namespace.
   template <class T>
   T& State() {
     std::lock_guard<std::mutex> guard(state_mu_);

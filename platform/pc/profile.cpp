@@ -20,13 +20,18 @@ std::mutex g_keys_mu;
 
 std::vector<KeySpec>& KnownKeys() {
   static std::vector<KeySpec> keys = {
-      {"Machine", "Windows", ValueKind::Text},  {"Machine", "Clock", ValueKind::Text},
-      {"Machine", "Start", ValueKind::Text},    {"Machine", "SystemDir", ValueKind::ExistingDir},
+      {"Machine", "Windows", ValueKind::Text},
+      {"Machine", "Clock", ValueKind::Text},
+      {"Machine", "Start", ValueKind::Text},
+      {"Machine", "SystemDir", ValueKind::ExistingDir},
       {"Machine", "Registry", ValueKind::ExistingFile},
       {"Machine", "DebugLog", ValueKind::OutputFile},
-      {"Machine", "Locale", ValueKind::Text},   {"Card", "Base", ValueKind::Integer},
-      {"Card", "IRQ", ValueKind::Integer},      {"Card", "Tuner", ValueKind::Integer},
-      {"Card", "Channel", ValueKind::Integer},  {"Card", "Tuned", ValueKind::Number},
+      {"Machine", "Locale", ValueKind::Text},
+      {"Card", "Base", ValueKind::Integer},
+      {"Card", "IRQ", ValueKind::Integer},
+      {"Card", "Tuner", ValueKind::Integer},
+      {"Card", "Channel", ValueKind::Integer},
+      {"Card", "Tuned", ValueKind::Number},
   };
   return keys;
 }
@@ -98,8 +103,8 @@ std::optional<int64_t> ParseLocalDateTime(const std::string& text) {
   if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6)
     return std::nullopt;
   static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (y < 1970 || mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] || h > 23 || mi > 59 ||
-      s > 59 || h < 0 || mi < 0 || s < 0)
+  if (y < 1970 || mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] || h > 23 || mi > 59 || s > 59 ||
+      h < 0 || mi < 0 || s < 0)
     return std::nullopt;
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
   if (mo == 2 && d == 29 && !leap) return std::nullopt;
@@ -107,7 +112,9 @@ std::optional<int64_t> ParseLocalDateTime(const std::string& text) {
   return ((days * 24 + h) * 60 + mi) * 60 * int64_t{1000000} + s * int64_t{1000000};
 }
 
-Profile Profile::Load(const std::string& path) { return Parse(path, ReadTextFile(path)); }
+Profile Profile::Load(const std::string& path) {
+  return Parse(path, ReadTextFile(path));
+}
 
 Profile Profile::Parse(const std::string& path, const std::string& text) {
   Profile profile;
@@ -146,7 +153,8 @@ void Profile::Check() {
       const std::string& v = entry.value;
       const std::string what = "the value of " + entry.key + " (\"" + v + "\")";
       switch (spec->kind) {
-        case ValueKind::Text: break;
+        case ValueKind::Text:
+          break;
         case ValueKind::Integer:
           if (!ParseInteger(v)) Fail(entry.line, what + " is not an integer");
           break;
@@ -159,14 +167,13 @@ void Profile::Check() {
           break;
         case ValueKind::ExistingDir:
           if (!v.empty() && !std::filesystem::is_directory(Resolve(v)))
-            Fail(entry.line,
-                 "folder " + Resolve(v) + " named by " + entry.key + " does not exist");
+            Fail(entry.line, "folder " + Resolve(v) + " named by " + entry.key + " does not exist");
           break;
         case ValueKind::OutputFile:
           if (!v.empty() &&
               !std::filesystem::is_directory(std::filesystem::path(Resolve(v)).parent_path()))
-            Fail(entry.line, "the folder of " + Resolve(v) + " named by " + entry.key +
-                                 " does not exist");
+            Fail(entry.line,
+                 "the folder of " + Resolve(v) + " named by " + entry.key + " does not exist");
           break;
       }
     }
@@ -230,8 +237,8 @@ void Profile::ReadCards() {
       if (!entry) return fallback;
       int64_t value = *ParseInteger(entry->value);
       if (value < low || value > high)
-        Fail(entry->line, std::string(key) + " must be between " + std::to_string(low) +
-                              " and " + std::to_string(high) + ", not " + entry->value);
+        Fail(entry->line, std::string(key) + " must be between " + std::to_string(low) + " and " +
+                              std::to_string(high) + ", not " + entry->value);
       return value;
     };
     card.base = static_cast<uint32_t>(integer("Base", 0, 0xFFF000, card.base));

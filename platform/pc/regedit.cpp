@@ -128,7 +128,9 @@ const RegKey* Registry::Find(const std::string& path) const {
   return it == keys_.end() ? nullptr : &it->second;
 }
 
-Registry Registry::Load(const std::string& path) { return Parse(path, ReadTextFile(path)); }
+Registry Registry::Load(const std::string& path) {
+  return Parse(path, ReadTextFile(path));
+}
 
 Registry Registry::Parse(const std::string& file, const std::string& text) {
   Registry registry;

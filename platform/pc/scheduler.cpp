@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <utility>
 
@@ -29,7 +30,7 @@ struct ForeignLeave {
 };
 thread_local ForeignLeave* t_leave = nullptr;
 
-// The scheduler whose fibers the calling OS thread hosts.
+// The scheduler whose fibers the calling OS thread hosts (the booting thread's).
 thread_local Scheduler* t_host = nullptr;
 
 std::string Seconds(int64_t micros) {
@@ -42,18 +43,17 @@ std::string Seconds(int64_t micros) {
 }  // namespace
 
 Scheduler::Scheduler(ClockMode mode, uint64_t generation)
-    : mode_(mode), generation_(generation), boot_steady_(std::chrono::steady_clock::now()) {
+    : mode_(mode),
+      generation_(generation),
+      trace_(std::getenv("VORNAK_TRACE_SCHEDULER") &&
+             std::string(std::getenv("VORNAK_TRACE_SCHEDULER")) == "1"),
+      boot_steady_(std::chrono::steady_clock::now()) {
   std::lock_guard<std::mutex> guard(g_live_mu);
   g_live = this;
   g_live_gen = generation;
 }
 
 Scheduler::~Scheduler() {
-  if (host_.joinable()) {
-    host_stop_ = true;
-    host_baton_.Post();
-    host_.join();
-  }
   std::lock_guard<std::mutex> guard(g_live_mu);
   if (g_live == this) g_live = nullptr;
 }
@@ -72,7 +72,12 @@ ThreadRec* Scheduler::Current() {
 
 void Scheduler::JoinAsMain() {
   if (t_gen == generation_ && t_rec) return;
-  JoinForeign("main");
+  ThreadRec* rec = JoinForeign("main");
+  if (mode_ == ClockMode::Virtual) {
+    host_ = rec;
+    t_host = this;
+    InitHostContext(rec->context);
+  }
 }
 
 std::shared_ptr<ThreadRec> Scheduler::NewRecLocked(std::string name) {
@@ -158,13 +163,27 @@ void Scheduler::HandOff(ThreadRec* self, ThreadRec* next, bool self_ends) {
     if (next && next->fiber) {
       t_rec = next;
       SwitchFiber(self->context, next->context, self_ends);
-    } else {
-      host_post_ = next;
-      SwitchFiber(self->context, host_context_, self_ends);
+      return;  // whoever switched back to this fiber set t_rec to it
     }
-    return;  // whoever switched back to this fiber set t_rec to it
+    // To the host's stack: the host runs next, or it waits there while others run.
+    host_duty_ = next != host_;
+    host_post_ = host_duty_ ? next : nullptr;
+    t_rec = host_;
+    SwitchFiber(self->context, host_->context, self_ends);
+    return;
   }
-  if (next && next->fiber) {
+  if (self == host_) {
+    if (next && next->fiber) {
+      t_rec = next;
+      SwitchFiber(host_->context, next->context);
+    } else {
+      host_duty_ = true;
+      host_post_ = next;
+    }
+    ServeAsHost();
+    return;
+  }
+  if (next && (next->fiber || next == host_)) {
     host_next_ = next;
     host_baton_.Post();
   } else if (next) {
@@ -173,24 +192,17 @@ void Scheduler::HandOff(ThreadRec* self, ThreadRec* next, bool self_ends) {
   if (!self_ends) self->baton.Wait();
 }
 
-void Scheduler::StartHost() {
-  if (!host_.joinable()) host_ = std::thread([this] { HostLoop(); });
-}
-
-void Scheduler::HostLoop() {
-  t_host = this;
-  t_gen = generation_;
-  InitHostContext(host_context_);
-  for (;;) {
-    host_baton_.Wait();
-    if (host_stop_) return;
-    ThreadRec* next = host_next_;
-    t_rec = next;
-    SwitchFiber(host_context_, next->context);
-    // A fiber gave the machine to an OS thread, or nobody can run for now.
-    t_rec = nullptr;
+void Scheduler::ServeAsHost() {
+  while (host_duty_) {
+    host_duty_ = false;
     if (ThreadRec* post = std::exchange(host_post_, nullptr)) post->baton.Post();
+    host_baton_.Wait();
+    ThreadRec* next = host_next_;
+    if (next == host_) break;
+    t_rec = next;
+    SwitchFiber(host_->context, next->context);
   }
+  t_rec = host_;
 }
 
 void Scheduler::FiberEntry() {
@@ -227,6 +239,10 @@ ThreadRec* Scheduler::PickNext(bool may_idle) {
     return nullptr;
   }
   next->state = ThreadRec::State::Running;
+  if (trace_ && next != running_.load(std::memory_order_relaxed))
+    std::fprintf(stderr, "emulated PC: t=%s thread %u '%s' runs\n",
+                 Seconds(now_.load(std::memory_order_relaxed)).c_str(), next->id,
+                 next->name.c_str());
   running_.store(next, std::memory_order_release);
   return next;
 }
@@ -276,7 +292,6 @@ std::shared_ptr<ThreadRec> Scheduler::Spawn(std::string name, std::function<void
   rec->body = std::move(body);
   if (mode_ == ClockMode::Virtual) {
     rec->fiber = std::make_unique<FiberStack>(rec->context, &Scheduler::FiberEntry);
-    StartHost();
     if (suspended)
       rec->state = ThreadRec::State::Suspended;
     else
@@ -378,11 +393,16 @@ void Scheduler::ReleaseFiber(ThreadRec& rec) {
 std::string Scheduler::Describe(const ThreadRec& rec) const {
   std::string line = "thread " + std::to_string(rec.id) + " '" + rec.name + "': ";
   switch (rec.state) {
-    case ThreadRec::State::Suspended: return line + "created suspended, never resumed";
-    case ThreadRec::State::Ready: return line + "ready to run";
-    case ThreadRec::State::Running: return line + "running";
-    case ThreadRec::State::Ended: return line + "ended";
-    case ThreadRec::State::Blocked: break;
+    case ThreadRec::State::Suspended:
+      return line + "created suspended, never resumed";
+    case ThreadRec::State::Ready:
+      return line + "ready to run";
+    case ThreadRec::State::Running:
+      return line + "running";
+    case ThreadRec::State::Ended:
+      return line + "ended";
+    case ThreadRec::State::Blocked:
+      break;
   }
   line += rec.queue ? "waits for " + rec.queue->What() : std::string("sleeps");
   if (rec.deadline != kForever) line += " until t=" + Seconds(rec.deadline);

@@ -25,6 +25,13 @@ Thread::Thread(std::string name, std::function<void()> body, Start start)
 Thread::~Thread() {
   std::thread os;
   if (detail::Scheduler* scheduler = OwnerOf(*rec_)) {
+    if (scheduler->Current() == rec_.get()) {
+      // Destroyed by its own body (a thread that frees itself as it ends): it cannot wait
+      // for its own end, so it is left to end on its own; the machine frees it.
+      MachineLock lock(scheduler->mutex());
+      if (rec_->os.joinable()) rec_->os.detach();
+      return;
+    }
     scheduler->Discard(*rec_);
     scheduler->Join(*rec_, kForever);
     scheduler->ReleaseFiber(*rec_);
@@ -50,17 +57,29 @@ bool Thread::Ended() const {
   return rec_->state == detail::ThreadRec::State::Ended;
 }
 
-uint32_t Thread::Id() const { return rec_->id; }
+uint32_t Thread::Id() const {
+  return rec_->id;
+}
 
-const std::string& Thread::Name() const { return rec_->name; }
+const std::string& Thread::Name() const {
+  return rec_->name;
+}
 
-uint32_t CurrentThreadId() { return Machine::Get().scheduler().Current()->id; }
+uint32_t CurrentThreadId() {
+  return Machine::Get().scheduler().Current()->id;
+}
 
-std::string CurrentThreadName() { return Machine::Get().scheduler().Current()->name; }
+std::string CurrentThreadName() {
+  return Machine::Get().scheduler().Current()->name;
+}
 
-bool ThreadAlive(uint32_t id) { return Machine::Get().scheduler().Alive(id); }
+bool ThreadAlive(uint32_t id) {
+  return Machine::Get().scheduler().Alive(id);
+}
 
-bool ThreadAliveLocked(uint32_t id) { return Machine::Get().scheduler().AliveLocked(id); }
+bool ThreadAliveLocked(uint32_t id) {
+  return Machine::Get().scheduler().AliveLocked(id);
+}
 
 }  // namespace pc
 

@@ -1,5 +1,6 @@
 // Values kept per emulated thread. In virtual mode the threads created through the
-// platform run as fibers on one host OS thread, so C++ thread_local is shared among them:
+// platform run as fibers on the OS thread that booted the machine, so C++ thread_local is
+// shared among them and that thread:
 // state that must belong to one emulated thread (a last-error code, a "current object")
 // goes here instead.
 //

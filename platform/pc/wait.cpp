@@ -16,15 +16,20 @@ MachineLock LockMachine() {
 WaitQueue::WaitQueue(std::string what) : what_(std::move(what)) {}
 
 WaitQueue::~WaitQueue() {
-  if (!waiters_.empty()) Fatal("a wait queue (" + what_ + ") was destroyed while threads wait on it");
+  if (!waiters_.empty())
+    Fatal("a wait queue (" + what_ + ") was destroyed while threads wait on it");
 }
 
 bool WaitQueue::Wait(MachineLock& lock, int64_t deadline) {
   return Machine::Get().scheduler().Wait(lock, this, deadline);
 }
 
-void WaitQueue::NotifyAll() { Machine::Get().scheduler().Notify(*this, true); }
+void WaitQueue::NotifyAll() {
+  Machine::Get().scheduler().Notify(*this, true);
+}
 
-void WaitQueue::NotifyOne() { Machine::Get().scheduler().Notify(*this, false); }
+void WaitQueue::NotifyOne() {
+  Machine::Get().scheduler().Notify(*this, false);
+}
 
 }  // namespace pc

@@ -15,8 +15,7 @@ double Watchdog::SecondsFromEnvironment() {
   char* end = nullptr;
   double seconds = std::strtod(text, &end);
   if (*end != '\0' || seconds < 0)
-    Stop("VORNAK_WATCHDOG_SECONDS must be a number of seconds, not \"" + std::string(text) +
-         "\"");
+    Stop("VORNAK_WATCHDOG_SECONDS must be a number of seconds, not \"" + std::string(text) + "\"");
   return seconds;
 }
 

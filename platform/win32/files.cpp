@@ -88,7 +88,9 @@ using win32::detail::Fail;
 using win32::detail::HandleTable;
 using win32::detail::OpenHandle;
 
-HandleTable& Handles() { return pc::Machine::Get().State<HandleTable>(); }
+HandleTable& Handles() {
+  return pc::Machine::Get().State<HandleTable>();
+}
 
 // Windows paths on the host: a backslash separates folders.
 std::string HostPath(const char* name) {
@@ -106,17 +108,24 @@ DWORD ErrorFromErrno(int error, const std::string& path) {
       if (!parent.empty() && !std::filesystem::is_directory(parent)) return ERROR_PATH_NOT_FOUND;
       return ERROR_FILE_NOT_FOUND;
     }
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS: return ERROR_ACCESS_DENIED;
-    case EEXIST: return ERROR_FILE_EXISTS;
+    case EROFS:
+      return ERROR_ACCESS_DENIED;
+    case EEXIST:
+      return ERROR_FILE_EXISTS;
     case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case ENOSPC: return ERROR_DISK_FULL;
-    case ENAMETOOLONG: return ERROR_INVALID_NAME;
-    default: return ERROR_GEN_FAILURE;
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOSPC:
+      return ERROR_DISK_FULL;
+    case ENAMETOOLONG:
+      return ERROR_INVALID_NAME;
+    default:
+      return ERROR_GEN_FAILURE;
   }
 }
 
@@ -145,15 +154,23 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD disposition) {
   const bool write = access & (GENERIC_WRITE | GENERIC_ALL);
   int flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
   switch (disposition) {
-    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
-    case OPEN_EXISTING: break;
-    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case CREATE_NEW:
+      flags |= O_CREAT | O_EXCL;
+      break;
+    case CREATE_ALWAYS:
+      flags |= O_CREAT | O_TRUNC;
+      break;
+    case OPEN_EXISTING:
+      break;
+    case OPEN_ALWAYS:
+      flags |= O_CREAT;
+      break;
     case TRUNCATE_EXISTING:
       if (!write) return FailHandle(ERROR_INVALID_PARAMETER);
       flags |= O_TRUNC;
       break;
-    default: return FailHandle(ERROR_INVALID_PARAMETER);
+    default:
+      return FailHandle(ERROR_INVALID_PARAMETER);
   }
   struct stat before;
   const bool existed = ::stat(path.c_str(), &before) == 0;
@@ -175,7 +192,9 @@ DWORD StartTransfer(HANDLE h, LPDWORD done, LPOVERLAPPED overlapped, OpenHandle*
   return ERROR_SUCCESS;
 }
 
-BOOL Result(DWORD error) { return error == ERROR_SUCCESS ? TRUE : Fail(error); }
+BOOL Result(DWORD error) {
+  return error == ERROR_SUCCESS ? TRUE : Fail(error);
+}
 
 }  // namespace
 
@@ -219,8 +238,7 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
   if (DWORD error = StartTransfer(hFile, lpNumberOfBytesWritten, lpOverlapped, &handle))
     return Fail(error);
   if (handle.device)
-    return Result(
-        handle.device->Write(lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten));
+    return Result(handle.device->Write(lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten));
   if (!handle.can_write) return Fail(ERROR_ACCESS_DENIED);
   const char* bytes = static_cast<const char*>(lpBuffer);
   DWORD written = 0;

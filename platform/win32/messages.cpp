@@ -62,7 +62,9 @@ using win32::detail::MessageState;
 
 const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
 
-MessageState& State() { return pc::Machine::Get().State<MessageState>(); }
+MessageState& State() {
+  return pc::Machine::Get().State<MessageState>();
+}
 
 BOOL Post(MessageState& state, DWORD thread, HWND hwnd, UINT message, WPARAM w, LPARAM l) {
   MSG msg{};
@@ -196,7 +198,30 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
   return lpMsg->message != WM_QUIT;
 }
 
-BOOL WINAPI TranslateMessage(const MSG*) { return FALSE; }
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE*, BOOL, DWORD dwMilliseconds,
+                                       DWORD) {
+  if (nCount != 0) {
+    Fail(ERROR_NOT_SUPPORTED);
+    return WAIT_FAILED;
+  }
+  MessageState& state = State();
+  const DWORD self = pc::CurrentThreadId();
+  const int64_t deadline =
+      dwMilliseconds == INFINITE ? pc::kForever : pc::DeadlineAfter(int64_t{dwMilliseconds} * 1000);
+  pc::MachineLock lock = pc::LockMachine();
+  MessageQueue& queue = state.QueueOf(self);
+  return queue.arrived.WaitUntil(lock, deadline, [&] { return !queue.messages.empty(); })
+             ? WAIT_OBJECT_0
+             : WAIT_TIMEOUT;
+}
+
+BOOL WINAPI WaitMessage(void) {
+  return MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0;
+}
+
+BOOL WINAPI TranslateMessage(const MSG*) {
+  return FALSE;
+}
 
 LRESULT WINAPI DispatchMessageA(const MSG* lpMsg) {
   if (!lpMsg || !lpMsg->hwnd) return 0;

@@ -29,9 +29,13 @@ BOOL Fail(DWORD error) {
 
 extern "C" {
 
-DWORD WINAPI GetLastError(void) { return last_error.Get(); }
+DWORD WINAPI GetLastError(void) {
+  return last_error.Get();
+}
 
-void WINAPI SetLastError(DWORD dwErrCode) { last_error.Get() = dwErrCode; }
+void WINAPI SetLastError(DWORD dwErrCode) {
+  last_error.Get() = dwErrCode;
+}
 
 UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
   const std::string& dir = pc::Machine::Get().profile().system_dir();
@@ -69,6 +73,8 @@ DWORD WINAPI GetTickCount(void) {
   return static_cast<DWORD>(pc::Now() / 1000);
 }
 
-DWORD WINAPI GetCurrentThreadId(void) { return pc::CurrentThreadId(); }
+DWORD WINAPI GetCurrentThreadId(void) {
+  return pc::CurrentThreadId();
+}
 
 }  // extern "C"

@@ -62,6 +62,8 @@ TEST(CardsDeathTest, ProfileFaultsStopTheMachineNamingTheLine) {
               testing::ExitedWithCode(1), "machine.ini:6: .*missing.t42: cannot open the recording");
   EXPECT_EXIT(pc::testing::VirtualMachine vm("[Card]\nNoise=0.9\n[Air]\n559.25=builtin\n"),
               testing::ExitedWithCode(1), "machine.ini:5: the noise is a bit error rate");
+  EXPECT_EXIT(pc::testing::VirtualMachine vm("[Card]\nLoaderDelay=-5\n"),
+              testing::ExitedWithCode(1), "machine.ini:5: LoaderDelay must be between 0 and 60000");
 }
 
 }  // namespace

@@ -37,8 +37,7 @@ class TestMachine {
   using Files = std::vector<std::pair<std::string, std::string>>;
 
   // `files` are written relative to the machine's folder before it boots.
-  explicit TestMachine(const std::string& profile, const Files& files = {})
-      : dir_(MakeTempDir()) {
+  explicit TestMachine(const std::string& profile, const Files& files = {}) : dir_(MakeTempDir()) {
     std::filesystem::create_directories(Path("system32"));
     for (const auto& [name, contents] : files) WriteFile(Path(name), contents);
     WriteFile(Path("machine.ini"), profile);
@@ -68,9 +67,9 @@ class VirtualMachine : public TestMachine {
   // `profile_tail` follows "[Machine]\nClock=virtual\nStart=...\n", so it may add keys of
   // [Machine] first and then further sections.
   explicit VirtualMachine(const std::string& profile_tail = "", const Files& files = {})
-      : TestMachine(std::string("[Machine]\nClock=virtual\nStart=") + kTestStart + "\n" +
-                        profile_tail,
-                    files) {}
+      : TestMachine(
+            std::string("[Machine]\nClock=virtual\nStart=") + kTestStart + "\n" + profile_tail,
+            files) {}
 };
 
 }  // namespace pc::testing

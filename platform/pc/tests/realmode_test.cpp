@@ -45,7 +45,8 @@ TEST(RealMode, SuspendedThreadWaitsForResumeAndADroppedOneNeverRuns) {
   pc::WaitQueue ran_queue("the ran flag");
   bool ran = false, dropped_ran = false;
   {
-    pc::Thread dropped("dropped", [&] { dropped_ran = true; }, pc::Thread::Start::Suspended);
+    pc::Thread dropped(
+        "dropped", [&] { dropped_ran = true; }, pc::Thread::Start::Suspended);
   }
   pc::Thread worker(
       "worker",
@@ -64,6 +65,31 @@ TEST(RealMode, SuspendedThreadWaitsForResumeAndADroppedOneNeverRuns) {
   pc::MachineLock lock = pc::LockMachine();
   EXPECT_TRUE(ran);
   EXPECT_FALSE(dropped_ran);
+}
+
+TEST(RealMode, AThreadMayDestroyItsOwnObject) {
+  TestMachine machine("[Machine]\nClock=real\n");
+  pc::WaitQueue freed("the freed flag");
+  bool done = false;
+  pc::Thread* self = nullptr;
+  self = new pc::Thread(
+      "self-freeing",
+      [&] {
+        pc::MachineLock lock = pc::LockMachine();
+        lock.unlock();
+        delete self;
+        lock.lock();
+        done = true;
+        freed.NotifyAll();
+      },
+      pc::Thread::Start::Suspended);
+  const uint32_t id = self->Id();
+  self->Resume();
+  {
+    pc::MachineLock lock = pc::LockMachine();
+    freed.WaitUntil(lock, pc::kForever, [&] { return done; });
+  }
+  while (pc::ThreadAlive(id)) pc::Sleep(100);
 }
 
 }  // namespace

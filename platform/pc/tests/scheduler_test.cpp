@@ -47,7 +47,8 @@ TEST(VirtualClock, SleepersWakeByDeadlineThenByOrderOfSleeping) {
     pc::Thread b("b", sleeper(10'000));
     pc::Thread c("c", sleeper(10'000));
   }
-  EXPECT_EQ(trace.lines, (std::vector<std::string>{"10000 b woke", "10000 c woke", "30000 a woke"}));
+  EXPECT_EQ(trace.lines,
+            (std::vector<std::string>{"10000 b woke", "10000 c woke", "30000 a woke"}));
 }
 
 // A waiter with a deadline: woken by a notify before it (true, at the notifier's time) or
@@ -102,8 +103,10 @@ TEST(VirtualThreads, SuspendedThreadRunsOnlyWhenResumedAndIdsAreSequential) {
   std::vector<std::string> ran;
   EXPECT_EQ(pc::CurrentThreadId(), 1u);
   EXPECT_EQ(pc::CurrentThreadName(), "main");
-  pc::Thread never("never", [&] { ran.push_back("never"); }, pc::Thread::Start::Suspended);
-  pc::Thread later("later", [&] { ran.push_back("later"); }, pc::Thread::Start::Suspended);
+  pc::Thread never(
+      "never", [&] { ran.push_back("never"); }, pc::Thread::Start::Suspended);
+  pc::Thread later(
+      "later", [&] { ran.push_back("later"); }, pc::Thread::Start::Suspended);
   EXPECT_EQ(never.Id(), 2u);
   EXPECT_EQ(later.Id(), 3u);
   pc::Sleep(1'000);
@@ -113,6 +116,26 @@ TEST(VirtualThreads, SuspendedThreadRunsOnlyWhenResumedAndIdsAreSequential) {
   later.Join();
   EXPECT_FALSE(pc::ThreadAlive(later.Id()));
   EXPECT_EQ(ran, std::vector<std::string>{"later"});
+}
+
+// A thread that frees its own Thread object as it ends (as a self-freeing worker does).
+TEST(VirtualThreads, AThreadMayDestroyItsOwnObject) {
+  VirtualMachine vm;
+  bool done = false;
+  pc::Thread* self = nullptr;
+  self = new pc::Thread(
+      "self-freeing",
+      [&] {
+        pc::Sleep(10);
+        delete self;
+        done = true;
+      },
+      pc::Thread::Start::Suspended);
+  const uint32_t id = self->Id();
+  self->Resume();
+  pc::Sleep(100);
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(pc::ThreadAlive(id));
 }
 
 // Threads created through the platform share one OS thread in virtual mode; their

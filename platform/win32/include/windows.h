@@ -131,8 +131,9 @@ typedef HINSTANCE HMODULE;
 #define FILE_FLAG_OVERLAPPED 0x40000000u
 
 #ifndef CTL_CODE
-#define CTL_CODE(DeviceType, Function, Method, Access) \
-  (((DWORD)(DeviceType) << 16) | ((DWORD)(Access) << 14) | ((DWORD)(Function) << 2) | (DWORD)(Method))
+#define CTL_CODE(DeviceType, Function, Method, Access)                                \
+  (((DWORD)(DeviceType) << 16) | ((DWORD)(Access) << 14) | ((DWORD)(Function) << 2) | \
+   (DWORD)(Method))
 #define METHOD_BUFFERED 0
 #define METHOD_IN_DIRECT 1
 #define METHOD_OUT_DIRECT 2
@@ -241,6 +242,20 @@ LRESULT WINAPI DispatchMessageA(const MSG* lpMsg);
 BOOL WINAPI IsWindow(HWND hWnd);
 DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
 BOOL WINAPI MessageBeep(UINT uType);
+
+/* Waiting for messages. Handles are not waitable here: nCount must be 0. The wait ends as
+ * soon as the queue holds a message. */
+#define WAIT_OBJECT_0 0x00000000u
+#define WAIT_TIMEOUT 0x00000102u
+#define WAIT_FAILED 0xFFFFFFFFu
+#define QS_POSTMESSAGE 0x0008u
+#define QS_TIMER 0x0010u
+#define QS_ALLPOSTMESSAGE 0x0100u
+#define QS_ALLINPUT 0x04FFu
+
+BOOL WINAPI WaitMessage(void);
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll,
+                                       DWORD dwMilliseconds, DWORD dwWakeMask);
 
 #define PostMessage PostMessageA
 #define PostThreadMessage PostThreadMessageA

@@ -15,7 +15,9 @@ namespace {
 
 using pc::testing::VirtualMachine;
 
-DWORD ErrorOf(BOOL ok) { return ok ? ERROR_SUCCESS : GetLastError(); }
+DWORD ErrorOf(BOOL ok) {
+  return ok ? ERROR_SUCCESS : GetLastError();
+}
 
 std::string WinPath(const VirtualMachine& vm, const std::string& name) {
   std::string path = vm.dir() + "\\" + name;
@@ -25,8 +27,8 @@ std::string WinPath(const VirtualMachine& vm, const std::string& name) {
 TEST(Files, WriteReadAndTheErrorsOfOpeningAndDeleting) {
   VirtualMachine vm;
   const std::string file = WinPath(vm, "page100.txt");
-  HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   DWORD done = 0;
   ASSERT_TRUE(WriteFile(h, "teletext", 8, &done, nullptr));
@@ -118,8 +120,8 @@ TEST(Devices, NamesResolveThroughTheMachineAndCallsReachTheDevice) {
   });
   EXPECT_EQ(CreateFileA("\\\\.\\RADIO", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
             INVALID_HANDLE_VALUE);
-  HANDLE h = CreateFileA("\\\\.\\TELE", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                         0, nullptr);
+  HANDLE h = CreateFileA("\\\\.\\TELE", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
 
   char buffer[16];

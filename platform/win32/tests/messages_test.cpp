@@ -18,7 +18,8 @@ using pc::testing::VirtualMachine;
 TEST(MessageQueue, MessagesComeOutInOrderAndPeekWithoutRemovalLeavesThem) {
   VirtualMachine vm;
   const DWORD self = GetCurrentThreadId();
-  for (UINT i = 1; i <= 3; ++i) ASSERT_TRUE(PostThreadMessageA(self, WM_USER + i, i * 10, -static_cast<LPARAM>(i)));
+  for (UINT i = 1; i <= 3; ++i)
+    ASSERT_TRUE(PostThreadMessageA(self, WM_USER + i, i * 10, -static_cast<LPARAM>(i)));
 
   MSG msg;
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
@@ -116,6 +117,50 @@ TEST(Windows, PostsGoToTheOwningThreadAndDispatchToTheHandler) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
   MSG msg;
   EXPECT_EQ(GetMessageA(&msg, window, 0, 0), -1);
+}
+
+// A message loop with timers waits for a message or its next timer, whichever comes first.
+TEST(MessageQueue, MessageWaitEndsAtAMessageOrAtTheTimeout) {
+  VirtualMachine vm;
+  const DWORD main_id = GetCurrentThreadId();
+  pc::Thread poster("poster", [main_id] {
+    Sleep(300);
+    PostThreadMessageA(main_id, WM_USER, 0, 0);
+  });
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT), WAIT_TIMEOUT);
+  EXPECT_EQ(GetTickCount(), 100u);
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+  EXPECT_EQ(GetTickCount(), 300u);
+  EXPECT_TRUE(WaitMessage());  // the message is still there
+  MSG msg;
+  EXPECT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  HANDLE none = nullptr;
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &none, FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+}
+
+// Real mode: the same queues between truly concurrent threads (run under ThreadSanitizer).
+TEST(MessageQueue, RealModeThreadsExchangeMessagesInOrder) {
+  pc::testing::TestMachine machine("[Machine]\nClock=real\n");
+  const DWORD main_id = GetCurrentThreadId();
+  pc::Thread echo("echo", [main_id] {
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0)) PostThreadMessageA(main_id, WM_USER, msg.wParam, 0);
+  });
+  // Posted in bursts, so that several wait in each queue at once.
+  std::vector<WPARAM> sent, received;
+  MSG msg;
+  for (WPARAM burst = 0; burst < 50; ++burst) {
+    for (WPARAM i = 0; i < 20; ++i) {
+      sent.push_back(burst * 20 + i);
+      EXPECT_TRUE(PostThreadMessageA(echo.Id(), WM_USER, sent.back(), 0));
+    }
+    for (WPARAM i = 0; i < 20 && GetMessageA(&msg, nullptr, 0, 0) == TRUE; ++i)
+      received.push_back(msg.wParam);
+  }
+  PostThreadMessageA(echo.Id(), WM_QUIT, 0, 0);
+  echo.Join();
+  EXPECT_EQ(received, sent);
 }
 
 TEST(Beep, IsCountedWithItsType) {
