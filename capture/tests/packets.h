@@ -33,6 +33,32 @@ inline DecodedPacket Header(const std::string& clock = "12:00:00") {
   return Row(0, std::string(32 - clock.size(), ' ') + clock);
 }
 
+// A Hamming 8/4 codeword, as a header carries its page and subcode digits.
+inline uint8_t Ham(int d) {
+  static const uint8_t kCodewords[16] = {0x15, 0x02, 0x49, 0x5E, 0x64, 0x73, 0x38, 0x2F,
+                                         0xD0, 0xC7, 0x8C, 0x9B, 0xA1, 0xB6, 0xFD, 0xEA};
+  return kCodewords[d & 15];
+}
+
+// A header of `page` (hexadecimal form: 0x1A5 is page 1A5, 0x8xx is magazine 8) with the
+// subcode written as its four digits S4 S3 S2 S1 (0x0314), and 32 characters of text.
+inline DecodedPacket PageHeader(int page, int subcode = 0, const std::string& text = "") {
+  DecodedPacket p = Row(0, std::string(8, ' ') + text, (page >> 8) & 7);
+  p.Data[0] = Ham(page);
+  p.Data[1] = Ham(page >> 4);
+  for (int i = 0; i < 4; ++i) p.Data[2 + i] = Ham(subcode >> (4 * i));
+  p.Data[6] = Ham(0);
+  p.Data[7] = Ham(0);
+  return p;
+}
+
+// The subpage number the library gives for subcode digits S4 S3 S2 S1 with no control bits.
+inline int SubPageOf(int subcode) {
+  const int s1 = subcode & 15, s2 = (subcode >> 4) & 7, s3 = (subcode >> 8) & 15,
+            s4 = (subcode >> 12) & 3;
+  return s1 + 10 * s2 + 80 * (s3 + 10 * s4);
+}
+
 }  // namespace testpackets
 
 #endif

@@ -64,6 +64,12 @@ void GetFormatSettings();
 // ---- Conversions ---------------------------------------------------------------------
 
 AnsiString IntToStr(int64_t value);
+// Decimal, or hexadecimal after "$" or "0x"; blanks before the number and a sign are
+// allowed. Hexadecimal covers 32 bits ("$FFFFFFFF" is -1), decimal the signed range.
+// Raises EConvertError "'<text>' is not a valid integer value".
+int StrToInt(const AnsiString& text);
+int StrToIntDef(const AnsiString& text, int fallback);
+bool TryStrToInt(const AnsiString& text, int& value);
 // Upper-case hexadecimal, at least `digits` digits.
 AnsiString IntToHex(int64_t value, int digits);
 AnsiString UpperCase(const AnsiString& s);
@@ -86,5 +92,14 @@ AnsiString FormatFloat(const AnsiString& pattern, Extended value);
 // "h:m", "h:m:s" or "h:m:s.ms" with TimeSeparator, optionally followed by AM or PM.
 // Raises EConvertError "'<text>' is not a valid time".
 TDateTime StrToTime(const AnsiString& text);
+
+// ---- File names ----------------------------------------------------------------------
+// Names use the Windows separator '\\'; '/' is taken as one too.
+
+// Everything up to and including the last separator or drive colon ("C:\\TTX\\").
+AnsiString ExtractFilePath(const AnsiString& fileName);
+// Everything after it.
+AnsiString ExtractFileName(const AnsiString& fileName);
+bool FileExists(const AnsiString& fileName);
 
 #endif

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "Classes.hpp"
+#include "hostpath.h"
 
 int TStrings::IndexOf(const AnsiString& s) {
   for (int i = 0; i < GetCount(); ++i)
@@ -27,15 +28,25 @@ void TStrings::SetText(const AnsiString& text) {
 
 void TStrings::LoadFromFile(const AnsiString& fileName) {
   std::error_code ec;
-  std::filesystem::path full = std::filesystem::absolute(fileName, ec);
-  if (ec) full = fileName;
+  const std::string path = vcl::HostPath(fileName);
   std::ifstream in;
-  if (!std::filesystem::is_directory(fileName, ec))
-    in.open(fileName, std::ios::binary);
-  if (!in.is_open()) throw EFOpenError("Cannot open file " + full.string());
+  if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
+  if (!in.is_open()) throw EFOpenError("Cannot open file " + vcl::FullPath(fileName));
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw EReadError("Stream read error");
   SetText(text);
+}
+
+AnsiString TStrings::GetText() {
+  AnsiString text;
+  for (int i = 0; i < GetCount(); ++i) text += Get(i) + "\r\n";
+  return text;
+}
+
+void TStrings::SaveToFile(const AnsiString& fileName) {
+  const AnsiString text = GetText();
+  TFileStream stream(fileName, fmCreate);
+  stream.WriteBuffer(text.data(), static_cast<int>(text.size()));
 }
 
 void TStringList::CheckIndex(int index, int limit) const {

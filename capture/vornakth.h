@@ -1,0 +1,76 @@
+// The capture thread: polls the receiver library for packets, assembles the rows behind
+// each page header into a subpage, files complete subpages in the page store, keeps the
+// reception counters and answers the main window's requests (threadmessages.h).
+//
+// The main window creates the one instance in CaptureThread, reads OpenResult, sets
+// Window and resumes it; destroying it stops the thread, frees the store and closes the
+// card.
+#ifndef CAPTURE_VORNAKTH_H
+#define CAPTURE_VORNAKTH_H
+
+#include <atomic>
+#include <cstdint>
+
+#include <windows.h>
+
+#include <Classes.hpp>
+#include <SysUtils.hpp>
+#include <System.hpp>
+#include <vornak.h>
+
+#include "pagestore.h"
+#include "threadmessages.h"
+
+class tvornak : public TThread {
+ public:
+  static constexpr int kRowBufferSize = 60;
+
+  // Opens the card (the Windows 95 family: the virtual device of `channel`, -1 the
+  // default one; Windows NT: the tele driver) and creates the page store. The thread
+  // stays suspended.
+  explicit tvornak(int channel);
+  // Stops the thread if it was started, frees the store and the change queue, closes
+  // the card.
+  ~tvornak() override;
+
+  // Main thread, on WM_HEADERREADY: takes the waiting header text and frees the slot.
+  void TakeHeader(AnsiString& text);
+
+  // Packets since the last quality report, by whether their address decoded.
+  uint16_t GoodPackets = 0;
+  uint16_t BadPackets = 0;
+  // The row assembler: RowBuffer[0] is the header of the page being collected, the
+  // rest its packets in order of arrival. While Discard is set, rows are ignored.
+  int Collected = 0;
+  int CurSubPage = -1;
+  int CurPage = 0;  // 0: none yet
+  bool Discard = true;
+  DecodedPacket RowBuffer[kRowBufferSize];
+  TPages* Pages = nullptr;
+  // The header text mailbox: 32 characters, filled by the capture thread only while
+  // empty, emptied by TakeHeader.
+  AnsiString HeaderText;
+  // The snapshot mailbox: set by the capture thread only while null, in answer to
+  // WM_GETPAGE; the main window takes the snapshot on WM_PAGE and sets it to null.
+  // Atomic so that each side sees the other's hand-over complete.
+  std::atomic<TPage*> Handover{nullptr};
+  int OpenResult = 0;
+  HWND Window = nullptr;  // set once before the thread is resumed
+
+ protected:
+  void Execute() override;
+
+ private:
+  void ProcessRecord(const DecodedPacket& record);
+  void HandleHeader(const DecodedPacket& header);
+  bool RowsComplete() const;
+  void OfferHeaderText(const DecodedPacket& header);
+  void HandleMessage(const MSG& msg);
+
+  // HeaderText holds a text the window has not taken yet.
+  std::atomic<bool> headerWaiting_{false};
+};
+
+extern tvornak* CaptureThread;
+
+#endif

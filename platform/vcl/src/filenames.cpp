@@ -1,0 +1,45 @@
+// File names in the Windows form, and the host paths behind them.
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "SysUtils.hpp"
+#include "hostpath.h"
+
+namespace vcl {
+
+std::string HostPath(const std::string& fileName) {
+  std::string path = fileName;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+std::string FullPath(const std::string& fileName) {
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(HostPath(fileName), ec);
+  return ec ? fileName : full.string();
+}
+
+}  // namespace vcl
+
+namespace {
+
+size_t NameStart(const AnsiString& fileName) {
+  const size_t last = fileName.find_last_of("\\/:");
+  return last == std::string::npos ? 0 : last + 1;
+}
+
+}  // namespace
+
+AnsiString ExtractFilePath(const AnsiString& fileName) {
+  return fileName.substr(0, NameStart(fileName));
+}
+
+AnsiString ExtractFileName(const AnsiString& fileName) {
+  return fileName.substr(NameStart(fileName));
+}
+
+bool FileExists(const AnsiString& fileName) {
+  struct stat info;
+  return ::stat(vcl::HostPath(fileName).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}

@@ -1,0 +1,13 @@
+// Where a Windows file name of a program lies on the host.
+#pragma once
+
+#include <string>
+
+namespace vcl {
+
+// The name with '\' turned into '/'; "C:" drives are not supported.
+std::string HostPath(const std::string& fileName);
+// The absolute form of a name, for messages that quote the full path.
+std::string FullPath(const std::string& fileName);
+
+}  // namespace vcl

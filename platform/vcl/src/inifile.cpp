@@ -1,0 +1,203 @@
+// INI files: the file is read afresh for every call and rewritten whole by every write,
+// which keeps comments, blank lines and the order of everything the write does not touch.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+#include "IniFiles.hpp"
+#include "hostpath.h"
+#include "pc/machine.h"
+
+namespace {
+
+struct Line {
+  std::string text;
+  // What the line is: a section header, a key, or neither (comment, blank, junk).
+  enum Kind { Other, Section, Key } kind = Other;
+  std::string name;   // section name or key, without blanks
+  std::string value;  // for keys: the value as read
+};
+
+std::string Strip(const std::string& s) {
+  const size_t begin = s.find_first_not_of(" \t");
+  if (begin == std::string::npos) return std::string();
+  return s.substr(begin, s.find_last_not_of(" \t") - begin + 1);
+}
+
+Line Classify(const std::string& text) {
+  Line line;
+  line.text = text;
+  const std::string body = Strip(text);
+  if (body.empty() || body[0] == ';') return line;
+  if (body[0] == '[') {
+    const size_t close = body.find(']');
+    line.kind = Line::Section;
+    line.name = Strip(body.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    return line;
+  }
+  const size_t eq = body.find('=');
+  if (eq == std::string::npos) return line;
+  line.kind = Line::Key;
+  line.name = Strip(body.substr(0, eq));
+  std::string value = Strip(body.substr(eq + 1));
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
+  line.value = value;
+  return line;
+}
+
+// The lines of the file; none when it does not exist or cannot be read.
+std::vector<Line> Load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<Line> lines;
+  if (!in.is_open()) return lines;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t stop = text.find_first_of("\r\n", i);
+    if (stop == std::string::npos) stop = text.size();
+    lines.push_back(Classify(text.substr(i, stop - i)));
+    i = stop;
+    if (i < text.size() && text[i] == '\r') ++i;
+    if (i < text.size() && text[i] == '\n') ++i;
+  }
+  return lines;
+}
+
+// Index of the first header of the section.
+std::optional<size_t> FindSection(const std::vector<Line>& lines, const std::string& section) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].kind == Line::Section && CompareText(lines[i].name, section) == 0) return i;
+  return std::nullopt;
+}
+
+// One past the last line of the section that starts at `header`.
+size_t SectionEnd(const std::vector<Line>& lines, size_t header) {
+  size_t i = header + 1;
+  while (i < lines.size() && lines[i].kind != Line::Section) ++i;
+  return i;
+}
+
+std::optional<size_t> FindKey(const std::vector<Line>& lines, const std::string& section,
+                              const std::string& ident) {
+  const std::optional<size_t> header = FindSection(lines, section);
+  if (!header) return std::nullopt;
+  const size_t end = SectionEnd(lines, *header);
+  for (size_t i = *header + 1; i < end; ++i)
+    if (lines[i].kind == Line::Key && CompareText(lines[i].name, ident) == 0) return i;
+  return std::nullopt;
+}
+
+void Save(const std::string& path, const AnsiString& fileName, const std::vector<Line>& lines) {
+  std::string text;
+  for (const Line& line : lines) text += line.text + "\r\n";
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out.is_open()) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (out.is_open()) out.close();
+  if (!out) throw EIniFileException("Unable to write to " + fileName);
+}
+
+}  // namespace
+
+TIniFile::TIniFile(const AnsiString& fileName) : FileName(fileName) {}
+
+std::string TIniFile::HostFile() const {
+  if (ExtractFilePath(FileName).empty()) {
+    const std::filesystem::path system = pc::Machine::Get().profile().system_dir();
+    return (system.parent_path() / FileName).string();
+  }
+  return vcl::HostPath(FileName);
+}
+
+AnsiString TIniFile::ReadString(const AnsiString& section, const AnsiString& ident,
+                                const AnsiString& fallback) {
+  const std::vector<Line> lines = Load(HostFile());
+  const std::optional<size_t> key = FindKey(lines, section, ident);
+  return key ? lines[*key].value : fallback;
+}
+
+int TIniFile::ReadInteger(const AnsiString& section, const AnsiString& ident, int fallback) {
+  return StrToIntDef(ReadString(section, ident, ""), fallback);
+}
+
+double TIniFile::ReadFloat(const AnsiString& section, const AnsiString& ident, double fallback) {
+  Extended value = 0;
+  return TryStrToFloat(ReadString(section, ident, ""), value) ? static_cast<double>(value)
+                                                               : fallback;
+}
+
+bool TIniFile::ReadBool(const AnsiString& section, const AnsiString& ident, bool fallback) {
+  return ReadInteger(section, ident, fallback ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteString(const AnsiString& section, const AnsiString& ident,
+                           const AnsiString& value) {
+  const std::string path = HostFile();
+  std::vector<Line> lines = Load(path);
+  const Line entry = Classify(ident + "=" + value);
+  if (const std::optional<size_t> key = FindKey(lines, section, ident)) {
+    lines[*key] = entry;
+  } else if (const std::optional<size_t> header = FindSection(lines, section)) {
+    // After the section's last key or header, before the blank lines that end it.
+    size_t at = SectionEnd(lines, *header);
+    while (at > *header + 1 && Strip(lines[at - 1].text).empty()) --at;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
+  } else {
+    if (!lines.empty() && !Strip(lines.back().text).empty()) lines.push_back(Classify(""));
+    lines.push_back(Classify("[" + section + "]"));
+    lines.push_back(entry);
+  }
+  Save(path, FileName, lines);
+}
+
+void TIniFile::WriteInteger(const AnsiString& section, const AnsiString& ident, int value) {
+  WriteString(section, ident, IntToStr(value));
+}
+
+void TIniFile::WriteFloat(const AnsiString& section, const AnsiString& ident, double value) {
+  WriteString(section, ident, FloatToStr(value));
+}
+
+void TIniFile::WriteBool(const AnsiString& section, const AnsiString& ident, bool value) {
+  WriteString(section, ident, value ? "1" : "0");
+}
+
+bool TIniFile::SectionExists(const AnsiString& section) {
+  return FindSection(Load(HostFile()), section).has_value();
+}
+
+bool TIniFile::ValueExists(const AnsiString& section, const AnsiString& ident) {
+  return FindKey(Load(HostFile()), section, ident).has_value();
+}
+
+void TIniFile::ReadSection(const AnsiString& section, TStrings* keys) {
+  keys->Clear();
+  const std::vector<Line> lines = Load(HostFile());
+  const std::optional<size_t> header = FindSection(lines, section);
+  if (!header) return;
+  const size_t end = SectionEnd(lines, *header);
+  for (size_t i = *header + 1; i < end; ++i)
+    if (lines[i].kind == Line::Key) keys->Add(lines[i].name);
+}
+
+void TIniFile::EraseSection(const AnsiString& section) {
+  const std::string path = HostFile();
+  std::vector<Line> lines = Load(path);
+  const std::optional<size_t> header = FindSection(lines, section);
+  if (!header) return;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*header),
+              lines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(lines, *header)));
+  Save(path, FileName, lines);
+}
+
+void TIniFile::DeleteKey(const AnsiString& section, const AnsiString& ident) {
+  const std::string path = HostFile();
+  std::vector<Line> lines = Load(path);
+  const std::optional<size_t> key = FindKey(lines, section, ident);
+  if (!key) return;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*key));
+  Save(path, FileName, lines);
+}

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "IniFiles.hpp"
+#include "pc/testing/virtual_machine.h"
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return vm_.Path(name); }
+  std::string Contents(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  void Put(const std::string& name, const std::string& text) const {
+    pc::testing::WriteFile(Path(name), text);
+  }
+
+  pc::testing::VirtualMachine vm_;
+};
+
+TEST_F(IniFileTest, MissingFileSectionOrKeyReadsTheDefault) {
+  TIniFile missing(Path("none.ini"));
+  EXPECT_EQ(missing.ReadString("GENERAL", "PREFIX", "CT1"), "CT1");
+  EXPECT_EQ(missing.ReadInteger("GENERAL", "CHANNEL", -1), -1);
+  EXPECT_FALSE(missing.SectionExists("GENERAL"));
+  EXPECT_FALSE(std::filesystem::exists(Path("none.ini")));  // reading creates nothing
+
+  Put("a.ini", "[GENERAL]\r\nCHANNEL=3\r\nEMPTY=\r\n");
+  TIniFile ini(Path("a.ini"));
+  EXPECT_EQ(ini.ReadInteger("VARS", "CHANNEL", 9), 9);
+  EXPECT_EQ(ini.ReadInteger("GENERAL", "LEFT", 20), 20);
+  // A key that is there with no value is an empty text, not the default.
+  EXPECT_EQ(ini.ReadString("GENERAL", "EMPTY", "x"), "");
+}
+
+TEST_F(IniFileTest, SectionsAndKeysIgnoreCaseAndValuesLoseBlanksAndQuotes) {
+  Put("a.ini",
+      "; settings\n[ general ]\n  Prefix =  CT2  \nOutputDir=\"C:\\pages\\\"\n"
+      "Quoted=' x '\nHalf=\"x\n[General]\nPREFIX=second section is never read\n");
+  TIniFile ini(Path("a.ini"));
+  EXPECT_EQ(ini.ReadString("GENERAL", "PREFIX", ""), "CT2");
+  EXPECT_EQ(ini.ReadString("General", "outputdir", ""), "C:\\pages\\");
+  EXPECT_EQ(ini.ReadString("GENERAL", "QUOTED", ""), " x ");
+  EXPECT_EQ(ini.ReadString("GENERAL", "HALF", ""), "\"x");
+  EXPECT_TRUE(ini.ValueExists("general", "prefix"));
+  TStringList keys;
+  ini.ReadSection("GENERAL", &keys);
+  ASSERT_EQ(keys.Count, 4);
+  EXPECT_EQ(keys[0], "Prefix");
+}
+
+TEST_F(IniFileTest, NumbersFallBackToTheDefaultWhenTheyDoNotRead) {
+  Put("a.ini",
+      "[V]\nDEC=-20\nHEX=0x10\nDOLLAR=$1f\nBAD=12px\nF=48.25\nFBAD=48,25\nB=1\nB0=0\n");
+  TIniFile ini(Path("a.ini"));
+  EXPECT_EQ(ini.ReadInteger("V", "DEC", 0), -20);
+  EXPECT_EQ(ini.ReadInteger("V", "HEX", 0), 16);
+  EXPECT_EQ(ini.ReadInteger("V", "DOLLAR", 0), 31);
+  EXPECT_EQ(ini.ReadInteger("V", "BAD", 5), 5);
+  DecimalSeparator = '.';
+  EXPECT_EQ(ini.ReadFloat("V", "F", 0), 48.25);
+  EXPECT_EQ(ini.ReadFloat("V", "FBAD", 7), 7);
+  DecimalSeparator = ',';
+  EXPECT_EQ(ini.ReadFloat("V", "FBAD", 7), 48.25);
+  EXPECT_TRUE(ini.ReadBool("V", "B", false));
+  EXPECT_FALSE(ini.ReadBool("V", "B0", true));
+}
+
+// Every write is on disk when it returns; what it does not touch stays as it was.
+TEST_F(IniFileTest, WritesGoToDiskAtOnceAndKeepTheRest) {
+  TIniFile ini(Path("new.ini"));
+  ini.WriteInteger("VARS", "LEFT", 20);
+  EXPECT_EQ(Contents("new.ini"), "[VARS]\r\nLEFT=20\r\n");
+  ini.WriteString("vars", "Left", "35");
+  ini.WriteInteger("VARS", "TOP", -4);
+  ini.WriteString("GENERAL", "PREFIX", "CT1");
+  EXPECT_EQ(Contents("new.ini"), "[VARS]\r\nLeft=35\r\nTOP=-4\r\n\r\n[GENERAL]\r\nPREFIX=CT1\r\n");
+
+  Put("kept.ini", "; mine\n[A]\nX=1\n\n[B]\nY=2\n");
+  TIniFile kept(Path("kept.ini"));
+  kept.WriteString("A", "Z", "3");
+  EXPECT_EQ(Contents("kept.ini"), "; mine\r\n[A]\r\nX=1\r\nZ=3\r\n\r\n[B]\r\nY=2\r\n");
+  kept.DeleteKey("A", "X");
+  kept.EraseSection("B");
+  EXPECT_EQ(Contents("kept.ini"), "; mine\r\n[A]\r\nZ=3\r\n\r\n");
+  EXPECT_EQ(kept.ReadString("A", "Z", ""), "3");
+}
+
+TEST_F(IniFileTest, FailedWriteNamesTheFile) {
+  const std::string name = Path("no_such_dir") + "\\x.ini";
+  TIniFile ini(name);
+  try {
+    ini.WriteInteger("VARS", "LEFT", 1);
+    FAIL() << "no error";
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(e.Message, "Unable to write to " + name);
+  }
+}
+
+// As on Windows, a bare file name lies in the Windows folder (the system folder's parent).
+TEST_F(IniFileTest, BareNameLiesInTheWindowsFolder) {
+  TIniFile ini("win.ini");
+  ini.WriteString("Desktop", "Wallpaper", "(None)");
+  EXPECT_EQ(Contents("win.ini"), "[Desktop]\r\nWallpaper=(None)\r\n");
+}
+
+}  // namespace

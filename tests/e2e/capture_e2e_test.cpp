@@ -1,0 +1,139 @@
+// The capture thread at the end of the whole chain, in virtual time: what it files is
+// what the station sends.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "air/builtin_service.h"
+#include "capture_rig.h"
+#include "chain.h"
+#include "packets.h"
+#include "pc/clock.h"
+
+namespace {
+
+using Files = std::map<int, std::string>;
+
+constexpr int64_t kMinute = 60 * 1000;
+
+// The page files the pages on air make, rendered by the program's own renderer from
+// their rows sent without a fault. Only pages the program stores (up to 899) count.
+Files FilesOnAirNow() {
+  const air::FieldTime now{pc::Now(), pc::BootLocalMicros() + pc::Now()};
+  Files files;
+  for (const auto& page : air::MakeBuiltinProgramme()->PagesOnAir(now)) {
+    if (page->number > 0x899) continue;
+    TPage snapshot(page->number);
+    for (const air::TtiSubpage& sub : page->subpages) {
+      std::vector<DecodedPacket> records = {testpackets::PageHeader(page->number, sub.subcode)};
+      for (const auto& [row, text] : sub.rows)
+        if (row >= 1 && row <= 24) records.push_back(testpackets::Row(row, text));
+      snapshot.InsertSorted(new TSubPage(page->number, testpackets::SubPageOf(sub.subcode),
+                                         static_cast<int>(records.size()), records.data()));
+    }
+    files[page->number] = RenderPage(&snapshot);
+  }
+  return files;
+}
+
+std::vector<int> Numbers(const Files& files) {
+  std::vector<int> numbers;
+  for (const auto& [number, text] : files) numbers.push_back(number);
+  return numbers;
+}
+
+struct Outcome {
+  Files files;
+  Files expected;
+  int snapshots = 0;
+  uint64_t good = 0;
+  uint64_t bad = 0;
+};
+
+Outcome Receive(const teste2e::ChainSettings& settings, int64_t ms) {
+  teste2e::Chain chain(settings);
+  EXPECT_EQ(chain.OpenResult(), 0);
+  if (chain.OpenResult() == 0) chain.player->Play(ms);
+  return {chain.player->files, FilesOnAirNow(), chain.player->snapshots, chain.player->good,
+          chain.player->bad};
+}
+
+// Three and a half minutes of the built-in service: every page it has on air, with all
+// its subpages, ends up in its file as sent, the minute-by-minute live pages in their
+// latest version; a second run gives the very same files.
+TEST(CaptureChain, FilesTheBuiltInServiceAsSent) {
+  const Outcome first = Receive({}, 3 * kMinute + 30000);
+  EXPECT_EQ(Numbers(first.files), Numbers(first.expected));
+  for (const auto& [number, text] : first.expected)
+    EXPECT_EQ(first.files.count(number) ? first.files.at(number) : "(no file)", text)
+        << std::hex << "page " << number;
+  EXPECT_GT(first.good, 100000u);
+  EXPECT_EQ(first.bad, 0u);
+
+  const Outcome second = Receive({}, 3 * kMinute + 30000);
+  EXPECT_EQ(second.files, first.files);
+  EXPECT_EQ(second.snapshots, first.snapshots);
+  EXPECT_EQ(second.good, first.good);
+}
+
+// With bit errors on the air, pages with a damaged character are held back until a
+// clean transmission comes: every file still ends up as sent.
+TEST(CaptureChain, NoisyReceptionWaitsForCleanPages) {
+  const Outcome noisy = Receive({"builtin", 2e-5, 7}, 3 * kMinute + 30000);
+  EXPECT_GT(noisy.bad, 0u);
+  EXPECT_EQ(Numbers(noisy.files), Numbers(noisy.expected));
+  for (const auto& [number, text] : noisy.expected)
+    EXPECT_EQ(noisy.files.count(number) ? noisy.files.at(number) : "(no file)", text)
+        << std::hex << "page " << number;
+}
+
+// Heavy noise: many packets are lost, nothing breaks, and the page files keep their
+// form. (Rows lost on the way leave their lines empty; a character with two flipped
+// bits passes the parity check, so the text itself is not compared here.)
+TEST(CaptureChain, HeavyNoiseBreaksNothing) {
+  const Outcome noisy = Receive({"builtin", 1e-3, 3}, kMinute);
+  EXPECT_GT(noisy.bad, noisy.good / 100);
+  EXPECT_GT(noisy.files.size(), noisy.expected.size() / 2);
+  for (const auto& [number, text] : noisy.files) {
+    int lines = 0;
+    for (size_t at = 0; at < text.size(); ++lines) {
+      const size_t end = text.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos) << std::hex << "page " << number;
+      EXPECT_TRUE(end - at == 0 || end - at == 40) << std::hex << "page " << number;
+      at = end + 2;
+    }
+    EXPECT_EQ(lines % 24, 0) << std::hex << "page " << number;
+  }
+}
+
+// A recording played once through the chain files exactly what the capture thread
+// files when the same packets are handed to it straight, in the same order.
+TEST(CaptureChain, RecordingArrivesAsRecorded) {
+  const std::string recording = std::string(E2E_TEST_DATA) + "/bbc1-ceefax-2006-01-22.t42";
+  const Outcome chained = Receive({"t42once:" + recording}, 2 * kMinute);
+
+  std::ifstream in(recording, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(bytes.size() % 42, 0u);
+  testcapture::Rig straight;
+  for (size_t at = 0; at < bytes.size(); at += 42) {
+    uint8_t data[40];
+    std::memcpy(data, bytes.data() + at + 2, 40);
+    straight.tele->QueueRaw(static_cast<uint8_t>(bytes[at]), static_cast<uint8_t>(bytes[at + 1]),
+                            data);
+  }
+  teste2e::WindowPlayer player(straight.thread);
+  player.Play(2 * kMinute);
+
+  EXPECT_GT(chained.files.size(), 50u);
+  EXPECT_EQ(chained.files, player.files);
+  EXPECT_EQ(chained.snapshots, player.snapshots);
+  EXPECT_EQ(chained.good + chained.bad, bytes.size() / 42);
+}
+
+}  // namespace
