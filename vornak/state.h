@@ -2,10 +2,32 @@
 // The library takes no locks: its callers make no two calls into it at the same time.
 #pragma once
 
+#include <windows.h>
+
+#include <cstdint>
+
+#include "telepublic.h"
+#include "vornak.h"
+#include "vxdpublic.h"
+
 namespace vornak {
 
+enum class LinkKind { VirtualDevice, NtDriver };
+
 struct LibraryState {
+  HANDLE device = INVALID_HANDLE_VALUE;  // the open device; invalid when no open succeeded
+  LinkKind link = LinkKind::VirtualDevice;
+  bool claimed = false;  // the virtual device's channel is claimed and not yet released
+  bool packetHeld = false;
+  TVornakPacket holding{};  // the packet fetched by the last successful VornakPacketReady
   bool pageNumInHex = false;  // page-number form: false decimal, true hexadecimal
+  bool tunerPresent = false;  // set by every card start-up
+  // Every exchange with the virtual device goes through these two blocks. Only card
+  // reads and writes fill the input; other requests carry what those left there.
+  uint8_t input[vxd::kBlockSize] = {};
+  uint8_t output[vxd::kBlockSize] = {};  // zeroed before each exchange; also the NT read buffer
+  DWORD returned = 0;                    // what the last request reported
+  tele::InfoStruct info{};               // the NT driver's last information answer
 };
 
 LibraryState& State();

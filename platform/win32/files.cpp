@@ -187,7 +187,10 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwSh
                           HANDLE /*hTemplateFile*/) {
   if (!lpFileName || !*lpFileName) return FailHandle(ERROR_PATH_NOT_FOUND);
   if (std::strncmp(lpFileName, "\\\\.\\", 4) == 0) {
-    if (dwCreationDisposition != OPEN_EXISTING) return FailHandle(ERROR_INVALID_PARAMETER);
+    // The 95 family opens its virtual devices whatever the disposition (programs pass 0).
+    const bool win95 = pc::Machine::Get().profile().windows() == pc::WindowsFamily::Win95;
+    if (dwCreationDisposition != OPEN_EXISTING && !win95)
+      return FailHandle(ERROR_INVALID_PARAMETER);
     return OpenDevice(lpFileName + 4, dwDesiredAccess);
   }
   return OpenFile(HostPath(lpFileName), dwDesiredAccess, dwCreationDisposition);

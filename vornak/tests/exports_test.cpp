@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -33,17 +32,14 @@ TEST(Exports, DefFileListsFifteenOrdinalsInOrder) {
   for (size_t i = 0; i < exports.size(); ++i) EXPECT_EQ(exports[i].ordinal, int(i) + 1);
 }
 
-TEST(Exports, LibraryExportsOnlyDefNamesAndAllDecodingOnes) {
+TEST(Exports, LibraryExportsExactlyTheDefNames) {
   std::set<std::string> def_names;
   for (const auto& e : ReadDefFile(VORNAK_DEF_FILE)) def_names.insert(e.name);
   const auto exported = testsupport::ExportedNames(VORNAK_LIBRARY_FILE);
-  for (const auto& name : exported)
-    EXPECT_TRUE(def_names.count(name)) << name << " is exported but not in vornak.def";
-
-  // The exports that exist so far: code tables and packet addressing.
-  for (const char* name : {"VornakFromHemm", "VornakFromParity", "VornakPageNumFromPacket",
-                           "VornakSubPageNumFromPacket", "VornakPageNumInHex"})
-    EXPECT_TRUE(std::count(exported.begin(), exported.end(), name)) << name << " missing";
+  const std::set<std::string> exported_names(exported.begin(), exported.end());
+  EXPECT_EQ(exported_names.size(), exported.size()) << "a name is exported twice";
+  EXPECT_EQ(exported_names, def_names);
+  EXPECT_EQ(def_names.size(), 15u);
 }
 
 }  // namespace

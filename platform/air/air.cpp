@@ -1,0 +1,116 @@
+#include "air/air.h"
+
+#include "air/builtin_service.h"
+#include "air/charset.h"
+#include "air/serial_scheduler.h"
+#include "air/t42_source.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace air {
+namespace {
+
+std::string Trim(std::string s) {
+  const auto first = s.find_first_not_of(" \t");
+  const auto last = s.find_last_not_of(" \t");
+  return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
+}
+
+bool StartsWith(const std::string& s, std::string_view prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string Resolve(const std::string& path, const std::string& base) {
+  if (path.empty() || std::filesystem::path(path).is_absolute() || base.empty()) return path;
+  return (std::filesystem::path(base) / path).string();
+}
+
+}  // namespace
+
+std::optional<int64_t> ParseMHz(std::string_view text) {
+  const std::string s = Trim(std::string(text));
+  char* end = nullptr;
+  const double mhz = std::strtod(s.c_str(), &end);
+  if (s.empty() || end != s.c_str() + s.size() || !(mhz > 0) || mhz > 2000) return std::nullopt;
+  return std::llround(mhz * 1000);
+}
+
+Result<std::unique_ptr<Source>> MakeSource(const std::string& spec, const std::string& base) {
+  using R = Result<std::unique_ptr<Source>>;
+  if (spec == "builtin") return std::unique_ptr<Source>(std::make_unique<SerialScheduler>(MakeBuiltinProgramme()));
+  if (StartsWith(spec, "t42:") || StartsWith(spec, "t42once:")) {
+    const bool loop = StartsWith(spec, "t42:");
+    auto source = T42Source::Load(Resolve(spec.substr(spec.find(':') + 1), base), loop);
+    if (!source) return R::Fail(source.error());
+    return std::unique_ptr<Source>(std::move(source.value()));
+  }
+  if (StartsWith(spec, "tti:")) {
+    const std::string folder = Resolve(spec.substr(4), base);
+    std::vector<std::string> skipped;
+    auto pages = LoadTtiFolder(folder, skipped);
+    for (const auto& message : skipped) std::fprintf(stderr, "Air: %s (page left out)\n", message.c_str());
+    if (!pages) return R::Fail(pages.error());
+    // The folder's name stands for the service's name in the header row.
+    const std::string title = std::filesystem::path(folder).filename().string();
+    // The header follows the national option of the first page.
+    const int option = pages->empty() ? kNationalEnglish
+                                      : NationalOptionOf(pages->front()->subpages.front().status);
+    return std::unique_ptr<Source>(std::make_unique<SerialScheduler>(std::make_unique<FixedProgramme>(
+        ToTeletext(title, option), option, std::move(pages.value()))));
+  }
+  return R::Fail("unknown source \"" + spec + "\" (builtin, t42:PATH, t42once:PATH or tti:DIR)");
+}
+
+Result<Air> Air::Build(const std::vector<StationSpec>& specs, const AirSettings& settings) {
+  if (settings.noise < 0 || settings.noise > 0.5)
+    return Result<Air>::Fail("the noise is a bit error rate from 0 to 0.5");
+  std::vector<Station> stations;
+  for (const StationSpec& spec : specs) {
+    const std::string where = spec.where.empty() ? spec.mhz : spec.where;
+    const auto carrier = ParseMHz(spec.mhz);
+    if (!carrier)
+      return Result<Air>::Fail(where + ": \"" + spec.mhz + "\" is not a frequency in MHz");
+    const std::string source = Trim(spec.source);
+    auto made = MakeSource(source, settings.baseFolder);
+    if (!made) return Result<Air>::Fail(where + ": " + made.error());
+    stations.push_back(Station{*carrier, source, std::move(made.value())});
+  }
+  return Air(std::move(stations), settings.noise, settings.seed);
+}
+
+Air::Air(std::vector<Station> stations, double noise, uint64_t seed)
+    : stations_(std::move(stations)), noise_(noise), generator_(seed) {}
+
+std::optional<int64_t> Air::FirstCarrierKHz() const {
+  if (stations_.empty()) return std::nullopt;
+  return stations_.front().carrierKHz;
+}
+
+Field Air::Receive(int64_t tunedKHz, const FieldTime& t) {
+  Field field;
+  Station* best = nullptr;
+  for (Station& s : stations_)
+    if (!best || std::llabs(s.carrierKHz - tunedKHz) < std::llabs(best->carrierKHz - tunedKHz))
+      best = &s;
+  if (!best || best->offAir) return field;
+  const auto rate = BitErrorRate(tunedKHz - best->carrierKHz, noise_);
+  if (!rate) return field;
+  scratch_.clear();
+  if (!best->source->NextField(t, scratch_)) {
+    best->offAir = true;
+    return field;
+  }
+  field.video = true;
+  int line = kFirstTeletextLine;
+  for (PacketBytes& bytes : scratch_) {
+    if (line >= kFirstTeletextLine + kPacketsPerField) break;
+    generator_.Corrupt(bytes, *rate);
+    field.packets.push_back(Packet{uint8_t(line++), bytes});
+  }
+  return field;
+}
+
+}  // namespace air

@@ -1,0 +1,41 @@
+#include "air/t42_source.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace air {
+
+Result<std::unique_ptr<T42Source>> T42Source::Load(const std::string& path, bool loop) {
+  using R = Result<std::unique_ptr<T42Source>>;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return R::Fail(path + ": cannot open the recording");
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+  const size_t whole = bytes.size() / sizeof(PacketBytes);
+  if (whole == 0) return R::Fail(path + ": holds no whole 42-byte packet");
+  if (const size_t rest = bytes.size() % sizeof(PacketBytes))
+    std::fprintf(stderr, "Air: %s: last %zu bytes are not a whole packet, dropped\n",
+                 path.c_str(), rest);
+  std::vector<PacketBytes> packets(whole);
+  std::memcpy(packets.data(), bytes.data(), whole * sizeof(PacketBytes));
+  return std::make_unique<T42Source>(std::move(packets), loop);
+}
+
+T42Source::T42Source(std::vector<PacketBytes> packets, bool loop)
+    : packets_(std::move(packets)), loop_(loop) {}
+
+bool T42Source::NextField(const FieldTime&, std::vector<PacketBytes>& out) {
+  const size_t before = out.size();
+  for (int i = 0; i < kPacketsPerField; ++i) {
+    if (next_ == packets_.size()) {
+      if (!loop_) break;
+      next_ = 0;
+    }
+    out.push_back(packets_[next_++]);
+  }
+  return loop_ || out.size() > before;
+}
+
+}  // namespace air

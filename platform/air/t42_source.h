@@ -1,0 +1,29 @@
+// A recording of raw 42-byte packets played back at 16 packets a field, from the first
+// field in which the station is received. Looped, or once and then off air.
+#pragma once
+
+#include "air/result.h"
+#include "air/source.h"
+
+#include <memory>
+#include <string>
+
+namespace air {
+
+class T42Source : public Source {
+ public:
+  // A trailing partial packet is dropped with a warning on stderr; a file without a
+  // single whole packet is an error.
+  static Result<std::unique_ptr<T42Source>> Load(const std::string& path, bool loop);
+  T42Source(std::vector<PacketBytes> packets, bool loop);
+
+  bool NextField(const FieldTime& t, std::vector<PacketBytes>& out) override;
+  size_t size() const { return packets_.size(); }
+
+ private:
+  std::vector<PacketBytes> packets_;
+  bool loop_;
+  size_t next_ = 0;
+};
+
+}  // namespace air

@@ -1,0 +1,170 @@
+#include "card/card.h"
+
+#include "card/firmware_image.h"
+#include "card/slots.h"
+#include "cardwin.h"
+#include "codetables.h"
+#include "pc/clock.h"
+
+#include <algorithm>
+
+namespace card {
+
+Card::Card(const Settings& settings, air::Air air)
+    : settings_(settings), air_(std::move(air)), tuner_(settings.powerOnKHz) {
+  ReleaseFromReset();
+}
+
+uint8_t Card::Read(uint32_t offset) {
+  std::lock_guard<std::mutex> guard(mu_);
+  AdvanceLoader(pc::Now());
+  offset &= cardwin::kSize - 1;
+  if (offset == cardwin::kIrqAckLow || offset == cardwin::kIrqAckHigh) unacknowledged_ = 0;
+  return memory_[offset];
+}
+
+void Card::Write(uint32_t offset, uint8_t value) {
+  std::lock_guard<std::mutex> guard(mu_);
+  WriteLocked(offset & (cardwin::kSize - 1), value, pc::Now());
+}
+
+void Card::ReadBlock(uint32_t offset, uint8_t* out, uint32_t count) {
+  std::lock_guard<std::mutex> guard(mu_);
+  AdvanceLoader(pc::Now());
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t at = (offset + i) & (cardwin::kSize - 1);
+    if (at == cardwin::kIrqAckLow || at == cardwin::kIrqAckHigh) unacknowledged_ = 0;
+    out[i] = memory_[at];
+  }
+}
+
+void Card::WriteBlock(uint32_t offset, const uint8_t* in, uint32_t count) {
+  std::lock_guard<std::mutex> guard(mu_);
+  const int64_t now = pc::Now();
+  for (uint32_t i = 0; i < count; ++i) WriteLocked((offset + i) & (cardwin::kSize - 1), in[i], now);
+}
+
+void Card::WriteLocked(uint32_t offset, uint8_t value, int64_t now) {
+  AdvanceLoader(now);
+  memory_[offset] = value;
+  if (offset == cardwin::kReset) {
+    if (value == cardwin::kResetHold) {
+      phase_ = Phase::Reset;
+      pending_ = Pending::None;
+    } else if (value == cardwin::kResetRelease && phase_ == Phase::Reset) {
+      ReleaseFromReset();
+    }
+  } else if (offset == cardwin::kLoaderMailbox && phase_ == Phase::Loader) {
+    if (value == cardwin::kEndOfDownload) {
+      pending_ = Pending::End;
+      pendingDue_ = now + kStartDelay;
+    } else if (value != cardwin::kBlockTaken) {
+      pending_ = Pending::Block;
+      pendingGroups_ = vornak::kReversal[value];
+      pendingDue_ = now + kBlockDelay;
+    }
+  } else if (offset == cardwin::kTunerCommand && value == cardwin::kTunerGo &&
+             phase_ == Phase::Running) {
+    TunerCommand();
+  }
+}
+
+void Card::ReleaseFromReset() {
+  phase_ = Phase::Loader;
+  pending_ = Pending::None;
+  image_.clear();
+  imageBroken_ = false;
+  memory_[cardwin::kLoaderMailbox] = cardwin::kLoaderReady;
+  if (settings_.tunerFitted) memory_[cardwin::kTunerId] = cardwin::kTunerFitted;
+}
+
+void Card::AdvanceLoader(int64_t now) {
+  if (phase_ != Phase::Loader || pending_ == Pending::None || now < pendingDue_) return;
+  const Pending done = pending_;
+  pending_ = Pending::None;
+  if (done == Pending::Block)
+    TakeBlock();
+  else
+    FinishDownload();
+}
+
+void Card::TakeBlock() {
+  if (pendingGroups_ < 1 || pendingGroups_ > cardwin::kMaxGroupsPerBlock) {
+    imageBroken_ = true;  // not a count the library sends: the image cannot be trusted
+  } else {
+    const auto* block = &memory_[cardwin::kFirmwareBlock];
+    image_.insert(image_.end(), block, block + cardwin::kGroupBytes * pendingGroups_);
+  }
+  memory_[cardwin::kLoaderMailbox] = cardwin::kBlockTaken;
+}
+
+void Card::FinishDownload() {
+  if (imageBroken_ || !CheckFirmwareImage(image_).empty()) {
+    phase_ = Phase::Silent;
+    return;
+  }
+  phase_ = Phase::Running;
+  ClearSlots(memory_);
+  nextField_ = -1;  // from the next field boundary on
+  // A command left before the firmware ran is carried out now.
+  if (memory_[cardwin::kTunerCommand] == cardwin::kTunerGo) TunerCommand();
+}
+
+void Card::TunerCommand() {
+  memory_[cardwin::kTunerCommand] = 0;
+  if (!settings_.tunerFitted) return;
+  const int divider = memory_[cardwin::kTunerDividerHigh] << 8 | memory_[cardwin::kTunerDividerLow];
+  tuner_.Command(divider, memory_[cardwin::kTunerBand]);
+}
+
+bool Card::Advance(int64_t now) {
+  std::lock_guard<std::mutex> guard(mu_);
+  AdvanceLoader(now);
+  if (phase_ != Phase::Running) return false;
+  const int64_t field = now / air::kFieldMicros;
+  if (nextField_ < 0) nextField_ = field + (now % air::kFieldMicros != 0);
+  if (field < nextField_) return false;
+  // A controller that fell behind (real mode) slices the present field, not the missed ones.
+  nextField_ = field + 1;
+  return SliceField(field);
+}
+
+int64_t Card::NextEvent(int64_t now) const {
+  std::lock_guard<std::mutex> guard(mu_);
+  int64_t next = now + kIdleTick;
+  if (phase_ == Phase::Loader && pending_ != Pending::None) next = std::min(next, pendingDue_);
+  if (phase_ == Phase::Running) {
+    const int64_t field = nextField_ < 0 ? now / air::kFieldMicros + 1 : nextField_;
+    next = std::min(next, std::max(now, field * air::kFieldMicros));
+  }
+  return next;
+}
+
+bool Card::SliceField(int64_t field) {
+  const std::optional<int64_t> tuned = tuner_.kHz();
+  if (!tuned) return false;
+  const air::FieldTime t{field * air::kFieldMicros,
+                         settings_.bootLocalMicros + field * air::kFieldMicros};
+  const air::Field received = air_.Receive(*tuned, t);
+  if (!received.video) return false;
+  WriteSlots(memory_, received.packets, field);
+  ++unacknowledged_;
+  return true;
+}
+
+Card::Phase Card::phase() const {
+  std::lock_guard<std::mutex> guard(mu_);
+  return phase_;
+}
+
+std::optional<int64_t> Card::TunedKHz() const {
+  std::lock_guard<std::mutex> guard(mu_);
+  return tuner_.kHz();
+}
+
+uint64_t Card::unacknowledged() const {
+  std::lock_guard<std::mutex> guard(mu_);
+  return unacknowledged_;
+}
+
+}  // namespace card

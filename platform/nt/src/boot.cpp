@@ -1,0 +1,253 @@
+// Boot and shutdown of the kernel, and the loading of service drivers from the registry.
+#include <dlfcn.h>
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "pc/fatal.h"
+#include "pc/machine.h"
+#include "state.h"
+
+namespace nt::detail {
+namespace {
+
+constexpr const char* kServicesKey = "hkey_local_machine\\system\\currentcontrolset\\services\\";
+
+std::atomic<Kernel*> g_kernel{nullptr};
+thread_local DriverImage* t_driver = nullptr;
+thread_local KIRQL t_irql = PASSIVE_LEVEL;
+
+// "\SystemRoot\System32\drivers\x.sys" and "System32\drivers\x.sys" lie in the
+// profile's system folder; anything else is a path of the host.
+std::string ImageFile(const std::string& image_path) {
+  std::string p = image_path;
+  const std::string lower = Lower(p);
+  if (lower.rfind("\\systemroot\\", 0) == 0) p = p.substr(12);
+  if (Lower(p).rfind("system32\\", 0) == 0) {
+    std::string rest = p.substr(9);
+    for (char& c : rest)
+      if (c == '\\') c = '/';
+    return pc::Machine::Get().profile().system_dir() + "/" + rest;
+  }
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+NTSTATUS DefaultDispatch(PDEVICE_OBJECT, PIRP irp) {
+  irp->IoStatus.Status = STATUS_INVALID_DEVICE_REQUEST;
+  irp->IoStatus.Information = 0;
+  IoCompleteRequest(irp, IO_NO_INCREMENT);
+  return STATUS_INVALID_DEVICE_REQUEST;
+}
+
+void Unload(Kernel& k, std::unique_ptr<DriverImage> image) {
+  if (image->object.DriverUnload) {
+    CallingDriver calling(image.get());
+    image->object.DriverUnload(&image->object);
+  }
+  VerifyNothingLeft(*image, "unload");
+  dlclose(image->module);
+  (void)k;
+}
+
+void Boot() {
+  pc::Machine& machine = pc::Machine::Get();
+  if (machine.profile().windows() != pc::WindowsFamily::NT) return;
+  auto* k = new Kernel;
+  k->bus = &machine.bus();
+  k->debug_log_path = machine.profile().debug_log();
+  if (!k->debug_log_path.empty()) {
+    if (FILE* f = std::fopen(k->debug_log_path.c_str(), "w")) std::fclose(f);
+  }
+  g_kernel.store(k);
+  ReadProfileClaims(*k);
+  k->bus->SetInterruptController(DispatchInterrupt);
+  InstallDeviceResolver();
+  StartKernelThreads(*k);
+
+  // Services that start with the system: boot (0), system (1) and automatic (2).
+  std::vector<std::string> services;
+  for (const auto& [path, key] : machine.registry().keys()) {
+    if (path.rfind(kServicesKey, 0) != 0) continue;
+    const std::string name = key.path.substr(std::string(kServicesKey).size());
+    if (name.empty() || name.find('\\') != std::string::npos) continue;
+    const pc::RegValue* start = key.Find("Start");
+    if (!key.Find("ImagePath") || !start || start->type != pc::kRegDword || start->dword > 2) continue;
+    services.push_back(name);
+  }
+  for (const std::string& name : services) {
+    NTSTATUS status = nt::LoadService(name);
+    if (!NT_SUCCESS(status)) Trace("service %s did not start: 0x%08X", name.c_str(), unsigned(status));
+  }
+}
+
+void Shutdown() {
+  Kernel* k = g_kernel.load();
+  if (!k) return;
+  for (;;) {
+    std::unique_ptr<DriverImage> image;
+    {
+      std::lock_guard<std::mutex> guard(k->mu);
+      if (k->drivers.empty()) break;
+      image = std::move(k->drivers.back());
+      k->drivers.pop_back();
+    }
+    Unload(*k, std::move(image));
+  }
+  StopKernelThreads(*k);
+  k->bus->SetInterruptController(nullptr);
+  g_kernel.store(nullptr);
+  delete k;
+}
+
+const bool registered = [] {
+  pc::AddProfileKey("ResourceMap", "Memory", pc::ValueKind::Integer);
+  pc::AddProfileKey("ResourceMap", "MemoryLength", pc::ValueKind::Integer);
+  pc::AddProfileKey("ResourceMap", "Interrupt", pc::ValueKind::Integer);
+  pc::RegisterComponent({"ntoskrnl", pc::kOrderOs, Boot, Shutdown});
+  return true;
+}();
+
+}  // namespace
+
+Kernel* KernelIfRunning() { return g_kernel.load(std::memory_order_acquire); }
+
+Kernel& K() {
+  Kernel* k = KernelIfRunning();
+  if (!k) pc::Fatal("ntoskrnl: a kernel call while no Windows NT machine runs");
+  return *k;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Narrow(PCUNICODE_STRING text) {
+  std::string out;
+  if (!text || !text->Buffer) return out;
+  for (USHORT i = 0; i < text->Length / 2; ++i) out += char(text->Buffer[i] < 0x80 ? text->Buffer[i] : '?');
+  return out;
+}
+
+std::string Narrow(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out += char(c < 0x80 ? c : '?');
+  return out;
+}
+
+std::u16string Widen(const std::string& text) {
+  std::u16string out;
+  for (char c : text) out += char16_t(static_cast<unsigned char>(c));
+  return out;
+}
+
+DriverImage* CurrentDriver() { return t_driver; }
+CallingDriver::CallingDriver(DriverImage* driver) : saved_(t_driver) { t_driver = driver; }
+CallingDriver::~CallingDriver() { t_driver = saved_; }
+
+KIRQL CurrentIrql() { return t_irql; }
+void SetIrql(KIRQL irql) { t_irql = irql; }
+
+void Trace(const char* format, ...) {
+  static const bool on = [] {
+    const char* v = std::getenv("VORNAK_NT_TRACE");
+    return v && *v && *v != '0';
+  }();
+  if (!on) return;
+  va_list args;
+  va_start(args, format);
+  std::fputs("nt: ", stderr);
+  std::vfprintf(stderr, format, args);
+  std::fputc('\n', stderr);
+  va_end(args);
+}
+
+}  // namespace nt::detail
+
+namespace nt {
+
+using namespace detail;
+
+int32_t LoadService(const std::string& name) {
+  Kernel& k = K();
+  const pc::Registry& registry = pc::Machine::Get().registry();
+  const pc::RegKey* key = registry.Find(std::string("HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\") + name);
+  const pc::RegValue* image_value = key ? key->Find("ImagePath") : nullptr;
+  if (!image_value || (image_value->type != pc::kRegSz && image_value->type != pc::kRegExpandSz))
+    return STATUS_OBJECT_NAME_NOT_FOUND;
+  if (ServiceLoaded(name)) return STATUS_OBJECT_NAME_COLLISION;
+
+  auto image = std::make_unique<DriverImage>();
+  image->service = key->path.substr(key->path.rfind('\\') + 1);
+  image->image_path = ImageFile(image_value->text);
+  image->module = dlopen(image->image_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!image->module) {
+    Trace("cannot load %s: %s", image->image_path.c_str(), dlerror());
+    return STATUS_DRIVER_UNABLE_TO_LOAD;
+  }
+  auto entry = reinterpret_cast<PDRIVER_INITIALIZE>(dlsym(image->module, "DriverEntry"));
+  if (!entry) {
+    Trace("%s has no DriverEntry", image->image_path.c_str());
+    dlclose(image->module);
+    return STATUS_DRIVER_UNABLE_TO_LOAD;
+  }
+  // The registry path of the service key, as the I/O manager passes it.
+  image->registry_path = Widen("\\Registry\\Machine\\" + key->path.substr(key->path.find('\\') + 1));
+  image->driver_name = Widen("\\Driver\\" + image->service);
+  DRIVER_OBJECT& object = image->object;
+  object.Type = 4;
+  object.Size = sizeof(DRIVER_OBJECT);
+  object.DriverInit = entry;
+  object.DriverName = {USHORT(image->driver_name.size() * 2), USHORT(image->driver_name.size() * 2),
+                       image->driver_name.data()};
+  for (auto& routine : object.MajorFunction) routine = DefaultDispatch;
+
+  UNICODE_STRING path{USHORT(image->registry_path.size() * 2), USHORT(image->registry_path.size() * 2),
+                      image->registry_path.data()};
+  NTSTATUS status;
+  {
+    CallingDriver calling(image.get());
+    status = entry(&object, &path);
+  }
+  if (CurrentIrql() != PASSIVE_LEVEL) Finding("DriverEntry of " + name + " returned above PASSIVE_LEVEL");
+  if (!NT_SUCCESS(status)) {
+    VerifyNothingLeft(*image, "a failed start-up");
+    dlclose(image->module);
+    return status;
+  }
+  std::lock_guard<std::mutex> guard(k.mu);
+  k.drivers.push_back(std::move(image));
+  return status;
+}
+
+bool UnloadService(const std::string& name) {
+  Kernel& k = K();
+  std::unique_ptr<DriverImage> image;
+  {
+    std::lock_guard<std::mutex> guard(k.mu);
+    for (auto it = k.drivers.begin(); it != k.drivers.end(); ++it) {
+      if (Lower((*it)->service) == Lower(name)) {
+        image = std::move(*it);
+        k.drivers.erase(it);
+        break;
+      }
+    }
+  }
+  if (!image) return false;
+  Unload(k, std::move(image));
+  return true;
+}
+
+bool ServiceLoaded(const std::string& name) {
+  Kernel& k = K();
+  std::lock_guard<std::mutex> guard(k.mu);
+  for (const auto& image : k.drivers)
+    if (Lower(image->service) == Lower(name)) return true;
+  return false;
+}
+
+}  // namespace nt

@@ -1,0 +1,43 @@
+// The kernel debugger's output: DbgPrint text is kept and written to the profile's
+// DebugLog as it happens.
+#include <cstdarg>
+#include <cstdio>
+
+#include "state.h"
+
+using namespace nt::detail;
+
+extern "C" NTKERNELAPI ULONG DbgPrint(PCSTR Format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, Format);
+  int n = std::vsnprintf(text, sizeof text, Format, args);
+  va_end(args);
+  if (n < 0) return STATUS_SUCCESS;
+  Kernel& k = K();
+  std::lock_guard<std::mutex> guard(k.dbg_mu);
+  k.debug_output += text;
+  if (!k.debug_log_path.empty()) {
+    if (FILE* f = std::fopen(k.debug_log_path.c_str(), "a")) {
+      std::fputs(text, f);
+      std::fclose(f);
+    }
+  }
+  return STATUS_SUCCESS;
+}
+
+namespace nt {
+
+std::string DebugOutput() {
+  Kernel& k = K();
+  std::lock_guard<std::mutex> guard(k.dbg_mu);
+  return k.debug_output;
+}
+
+void ClearDebugOutput() {
+  Kernel& k = K();
+  std::lock_guard<std::mutex> guard(k.dbg_mu);
+  k.debug_output.clear();
+}
+
+}  // namespace nt

@@ -1,0 +1,210 @@
+// The HAL: ISA bus 0's addresses and interrupt vectors, mapping of device windows into
+// system space, register access, and connected interrupts.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "state.h"
+
+namespace nt::detail {
+namespace {
+
+constexpr ULONG kPrimaryVector = 0x30;     // system vector of ISA line 0
+constexpr uint64_t kIsaLimit = 0x1000000;  // the ISA bus addresses 16 MB
+
+// The mapping that holds [address, address + count); false when none does.
+bool FindMapping(uintptr_t address, size_t count, Mapping* out) {
+  Kernel& k = K();
+  std::lock_guard<std::mutex> guard(k.map_mu);
+  for (const Mapping& m : k.mappings) {
+    if (address >= m.va && address + count <= m.va + m.size) {
+      *out = m;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The bus address of a register; a finding when the address lies in no mapped window.
+bool BusAddress(volatile UCHAR* reg, size_t count, uint32_t* out) {
+  Mapping m;
+  const auto address = reinterpret_cast<uintptr_t>(reg);
+  if (!FindMapping(address, count, &m)) {
+    char text[128];
+    std::snprintf(text, sizeof text, "register access of %zu bytes at %p outside every mapped window",
+                  count, (void*)reg);
+    Finding(text);
+    return false;
+  }
+  *out = uint32_t(m.physical + (address - m.va));
+  return true;
+}
+
+}  // namespace
+
+void DispatchInterrupt(int line) {
+  Kernel* k = KernelIfRunning();
+  if (!k || line < 0 || line >= 16) return;
+  std::lock_guard<std::mutex> line_guard(k->line_mu[line]);
+  PKINTERRUPT interrupt = k->lines[line].load();
+  if (!interrupt) return;  // nobody connected: the interrupt is lost
+  AtIrql at(interrupt->irql);
+  std::lock_guard<std::mutex> guard(interrupt->lock);
+  CallingDriver calling(interrupt->driver);
+  interrupt->routine(interrupt, interrupt->context);
+}
+
+}  // namespace nt::detail
+
+using namespace nt::detail;
+
+extern "C" {
+
+NTKERNELAPI BOOLEAN NTAPI HalTranslateBusAddress(INTERFACE_TYPE InterfaceType, ULONG BusNumber,
+                                                 PHYSICAL_ADDRESS BusAddress, PULONG AddressSpace,
+                                                 PPHYSICAL_ADDRESS TranslatedAddress) {
+  if (ShouldFail("HalTranslateBusAddress")) return FALSE;
+  if (InterfaceType != Isa || BusNumber != 0) return FALSE;
+  if (BusAddress.QuadPart < 0 || uint64_t(BusAddress.QuadPart) >= kIsaLimit) return FALSE;
+  // ISA memory and ports appear at the same addresses in the processor's spaces.
+  TranslatedAddress->QuadPart = BusAddress.QuadPart;
+  if (ShouldFail("HalTranslateBusAddress:io")) *AddressSpace = 1;
+  return TRUE;
+}
+
+NTKERNELAPI ULONG NTAPI HalGetInterruptVector(INTERFACE_TYPE InterfaceType, ULONG BusNumber,
+                                              ULONG BusInterruptLevel, ULONG BusInterruptVector,
+                                              PKIRQL Irql, PKAFFINITY Affinity) {
+  (void)BusInterruptVector;
+  *Affinity = 0;
+  *Irql = 0;
+  if (InterfaceType != Isa || BusNumber != 0 || BusInterruptLevel > 15) return 0;
+  *Irql = KIRQL(PROFILE_LEVEL - BusInterruptLevel);
+  *Affinity = 1;  // one processor
+  return kPrimaryVector + BusInterruptLevel;
+}
+
+NTKERNELAPI PVOID NTAPI MmMapIoSpace(PHYSICAL_ADDRESS PhysicalAddress, SIZE_T NumberOfBytes,
+                                     MEMORY_CACHING_TYPE CacheType) {
+  (void)CacheType;
+  if (ShouldFail("MmMapIoSpace") || NumberOfBytes == 0) return nullptr;
+  if (PhysicalAddress.QuadPart < 0 || uint64_t(PhysicalAddress.QuadPart) + NumberOfBytes > kIsaLimit) {
+    Trace("MmMapIoSpace: only ISA memory below 16 MB can be mapped");
+    return nullptr;
+  }
+  // System space that nothing backs: a driver that touches it without the register calls
+  // faults at once.
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  const size_t offset = size_t(PhysicalAddress.QuadPart) % page;
+  const size_t length = (offset + NumberOfBytes + page - 1) / page * page;
+  void* base = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (base == MAP_FAILED) return nullptr;
+  const uintptr_t va = reinterpret_cast<uintptr_t>(base) + offset;
+  Kernel& k = K();
+  std::lock_guard<std::mutex> guard(k.map_mu);
+  k.mappings.push_back({va, NumberOfBytes, uint32_t(PhysicalAddress.QuadPart)});
+  return reinterpret_cast<PVOID>(va);
+}
+
+NTKERNELAPI VOID NTAPI MmUnmapIoSpace(PVOID BaseAddress, SIZE_T NumberOfBytes) {
+  Kernel& k = K();
+  const auto va = reinterpret_cast<uintptr_t>(BaseAddress);
+  {
+    std::lock_guard<std::mutex> guard(k.map_mu);
+    auto it = std::find_if(k.mappings.begin(), k.mappings.end(), [&](const Mapping& m) { return m.va == va; });
+    if (it == k.mappings.end() || it->size != NumberOfBytes) {
+      Finding("MmUnmapIoSpace of a range that MmMapIoSpace did not map");
+      return;
+    }
+    k.mappings.erase(it);
+  }
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t base = va / page * page;
+  munmap(reinterpret_cast<void*>(base), (va - base + NumberOfBytes + page - 1) / page * page);
+}
+
+NTKERNELAPI UCHAR NTAPI READ_REGISTER_UCHAR(volatile UCHAR* Register) {
+  uint32_t address;
+  if (!BusAddress(Register, 1, &address)) return 0xFF;
+  return K().bus->Read8(address);
+}
+
+NTKERNELAPI VOID NTAPI WRITE_REGISTER_UCHAR(volatile UCHAR* Register, UCHAR Value) {
+  uint32_t address;
+  if (BusAddress(Register, 1, &address)) K().bus->Write8(address, Value);
+}
+
+NTKERNELAPI VOID NTAPI READ_REGISTER_BUFFER_UCHAR(volatile UCHAR* Register, PUCHAR Buffer, ULONG Count) {
+  uint32_t address;
+  if (BusAddress(Register, Count, &address))
+    K().bus->Read(address, Buffer, Count);
+  else
+    memset(Buffer, 0xFF, Count);
+}
+
+NTKERNELAPI VOID NTAPI WRITE_REGISTER_BUFFER_UCHAR(volatile UCHAR* Register, PUCHAR Buffer, ULONG Count) {
+  uint32_t address;
+  if (BusAddress(Register, Count, &address)) K().bus->Write(address, Buffer, Count);
+}
+
+NTKERNELAPI NTSTATUS NTAPI IoConnectInterrupt(PKINTERRUPT* InterruptObject, PKSERVICE_ROUTINE ServiceRoutine,
+                                              PVOID ServiceContext, PKSPIN_LOCK SpinLock, ULONG Vector,
+                                              KIRQL Irql, KIRQL SynchronizeIrql, KINTERRUPT_MODE InterruptMode,
+                                              BOOLEAN ShareVector, KAFFINITY ProcessorEnableMask,
+                                              BOOLEAN FloatingSave) {
+  (void)InterruptMode;
+  (void)ProcessorEnableMask;
+  *InterruptObject = nullptr;
+  if (CurrentIrql() != PASSIVE_LEVEL) Finding("IoConnectInterrupt above PASSIVE_LEVEL");
+  if (SpinLock || FloatingSave || ShareVector) {
+    Trace("IoConnectInterrupt: spin locks of the driver, floating-point save and shared vectors are not supported");
+    return STATUS_NOT_SUPPORTED;
+  }
+  if (ShouldFail("IoConnectInterrupt")) return STATUS_INSUFFICIENT_RESOURCES;
+  if (Vector < kPrimaryVector || Vector >= kPrimaryVector + 16 || SynchronizeIrql < Irql)
+    return STATUS_INVALID_PARAMETER;
+  const int line = int(Vector - kPrimaryVector);
+  Kernel& k = K();
+  auto* interrupt = new _KINTERRUPT;
+  interrupt->routine = ServiceRoutine;
+  interrupt->context = ServiceContext;
+  interrupt->irql = SynchronizeIrql;
+  interrupt->synchronize_irql = SynchronizeIrql;
+  interrupt->line = line;
+  interrupt->driver = CurrentDriver();
+  std::lock_guard<std::mutex> guard(k.line_mu[line]);
+  if (k.lines[line].load()) {
+    delete interrupt;
+    return STATUS_INVALID_PARAMETER;  // the line is connected and not shared
+  }
+  k.lines[line].store(interrupt);
+  *InterruptObject = interrupt;
+  return STATUS_SUCCESS;
+}
+
+NTKERNELAPI VOID NTAPI IoDisconnectInterrupt(PKINTERRUPT InterruptObject) {
+  Kernel& k = K();
+  const int line = InterruptObject->line;
+  {
+    std::lock_guard<std::mutex> guard(k.line_mu[line]);
+    if (k.lines[line].load() != InterruptObject) {
+      Finding("IoDisconnectInterrupt of an interrupt that is not connected");
+      return;
+    }
+    k.lines[line].store(nullptr);
+  }
+  delete InterruptObject;
+}
+
+NTKERNELAPI BOOLEAN NTAPI KeSynchronizeExecution(PKINTERRUPT Interrupt, PKSYNCHRONIZE_ROUTINE SynchronizeRoutine,
+                                                 PVOID SynchronizeContext) {
+  if (CurrentIrql() > Interrupt->synchronize_irql) Finding("KeSynchronizeExecution above the interrupt's IRQL");
+  AtIrql at(Interrupt->synchronize_irql);
+  std::lock_guard<std::mutex> guard(Interrupt->lock);
+  return SynchronizeRoutine(SynchronizeContext);
+}
+
+}  // extern "C"
