@@ -124,8 +124,11 @@ void TApplication::Idle() {
   if (OnIdle) OnIdle(this, done);
   vcl::CurrentFrontend().Refresh();
   // An idle handler that is not done is called again at once; the poll in PeekMessageA
-  // keeps the clock moving meanwhile.
-  if (done) vcl::CurrentFrontend().Wait(NextDeadline());
+  // keeps the clock moving meanwhile, and the display's input is taken in between.
+  if (done)
+    vcl::CurrentFrontend().Wait(NextDeadline());
+  else
+    vcl::CurrentFrontend().Poll();
 }
 
 void TApplication::CheckRunFor() {

@@ -151,6 +151,8 @@ class Fltk : public Frontend {
     Fl::wait(seconds);
   }
 
+  void Poll() override { Fl::check(); }
+
   int MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags) override {
     if (AnswerYesToAll()) return AutomaticAnswer(flags);
     Refresh();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "demo_form.h"
+#include "x_close_box.h"
 
 // The font library keeps caches for the life of the process; they are not ours to free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
@@ -70,6 +71,13 @@ class XServer {
   std::string display_;
 };
 
+// One server for every test: the window toolkit keeps its display connection for the
+// life of the process.
+const std::string& Display() {
+  static XServer server;
+  return server.display();
+}
+
 class TColourForm : public TForm {
  public:
   explicit TColourForm(TComponent* Owner) : TForm(Owner) {
@@ -91,9 +99,8 @@ class TColourForm : public TForm {
 };
 
 TEST(RealWindows, FormIsDrawnWithItsSizeAndColours) {
-  XServer server;
-  if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed (make deps installs it)";
-  setenv("DISPLAY", server.display().c_str(), 1);
+  if (Display().empty()) GTEST_SKIP() << "Xvfb is not installed (make deps installs it)";
+  setenv("DISPLAY", Display().c_str(), 1);
   pc::testing::VirtualMachine vm;
   delete Application;
   Application = new TApplication;
@@ -115,6 +122,39 @@ TEST(RealWindows, FormIsDrawnWithItsSizeAndColours) {
   EXPECT_EQ(pixel(80, 20), 0x00FF00);   // lime panel
   EXPECT_EQ(pixel(130, 20), 0xFFFFFF);  // inside the lowered white panel
   EXPECT_EQ(pixel(150, 80), 0xC0C0C0);  // the form's button face
+
+  delete Application;
+  Application = new TApplication;
+  std::ostringstream sink;
+  vcl::UseHeadless(sink);
+  unsetenv("DISPLAY");
+}
+
+// An idle handler that is never done (a program polling a device) keeps the loop from
+// waiting; the window must still take the user's input meanwhile.
+TEST(RealWindows, WindowTakesInputWhileTheIdleHandlerPolls) {
+  if (Display().empty()) GTEST_SKIP() << "Xvfb is not installed (make deps installs it)";
+  setenv("DISPLAY", Display().c_str(), 1);
+  pc::testing::VirtualMachine vm;
+  delete Application;
+  Application = new TApplication;
+  ASSERT_TRUE(vcl::UseWindows());
+
+  TColourForm* form = nullptr;
+  Application->CreateForm(__classid(TColourForm), &form);
+  int idles = 0;
+  Application->OnIdle = [&](TObject*, bool& Done) {
+    ++idles;
+    Done = false;
+  };
+  form->Show();
+  std::vector<uint8_t> rgb;
+  int width = 0, height = 0;
+  ASSERT_TRUE(vcl::ReadWindowPixels(form, rgb, width, height));  // the window is up
+  ASSERT_TRUE(CloseBox(Display(), "Colours"));
+  for (int i = 0; i < 200000 && !Application->Terminated; ++i) Application->HandleMessage();
+  EXPECT_TRUE(Application->Terminated) << "the close box went unseen";
+  EXPECT_GT(idles, 0);
 
   delete Application;
   Application = new TApplication;
