@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "demo_form.h"
@@ -98,14 +99,32 @@ class TColourForm : public TForm {
   }
 };
 
-TEST(RealWindows, FormIsDrawnWithItsSizeAndColours) {
-  if (Display().empty()) GTEST_SKIP() << "Xvfb is not installed (make deps installs it)";
-  setenv("DISPLAY", Display().c_str(), 1);
-  pc::testing::VirtualMachine vm;
-  delete Application;
-  Application = new TApplication;
-  ASSERT_TRUE(vcl::UseWindows());
+// A machine and an application whose forms show in real windows on the shared server.
+class RealWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Display().empty()) GTEST_SKIP() << "Xvfb is not installed (make deps installs it)";
+    setenv("DISPLAY", Display().c_str(), 1);
+    vm_ = std::make_unique<pc::testing::VirtualMachine>();
+    delete Application;
+    Application = new TApplication;
+    ASSERT_TRUE(vcl::UseWindows());
+  }
 
+  void TearDown() override {
+    if (!vm_) return;
+    delete Application;
+    Application = new TApplication;
+    std::ostringstream sink;
+    vcl::UseHeadless(sink);
+    unsetenv("DISPLAY");
+    vm_.reset();
+  }
+
+  std::unique_ptr<pc::testing::VirtualMachine> vm_;
+};
+
+TEST_F(RealWindows, FormIsDrawnWithItsSizeAndColours) {
   TColourForm* form = nullptr;
   Application->CreateForm(__classid(TColourForm), &form);
   form->Show();
@@ -122,24 +141,11 @@ TEST(RealWindows, FormIsDrawnWithItsSizeAndColours) {
   EXPECT_EQ(pixel(80, 20), 0x00FF00);   // lime panel
   EXPECT_EQ(pixel(130, 20), 0xFFFFFF);  // inside the lowered white panel
   EXPECT_EQ(pixel(150, 80), 0xC0C0C0);  // the form's button face
-
-  delete Application;
-  Application = new TApplication;
-  std::ostringstream sink;
-  vcl::UseHeadless(sink);
-  unsetenv("DISPLAY");
 }
 
 // An idle handler that is never done (a program polling a device) keeps the loop from
 // waiting; the window must still take the user's input meanwhile.
-TEST(RealWindows, WindowTakesInputWhileTheIdleHandlerPolls) {
-  if (Display().empty()) GTEST_SKIP() << "Xvfb is not installed (make deps installs it)";
-  setenv("DISPLAY", Display().c_str(), 1);
-  pc::testing::VirtualMachine vm;
-  delete Application;
-  Application = new TApplication;
-  ASSERT_TRUE(vcl::UseWindows());
-
+TEST_F(RealWindows, WindowTakesInputWhileTheIdleHandlerPolls) {
   TColourForm* form = nullptr;
   Application->CreateForm(__classid(TColourForm), &form);
   int idles = 0;
@@ -155,12 +161,6 @@ TEST(RealWindows, WindowTakesInputWhileTheIdleHandlerPolls) {
   for (int i = 0; i < 200000 && !Application->Terminated; ++i) Application->HandleMessage();
   EXPECT_TRUE(Application->Terminated) << "the close box went unseen";
   EXPECT_GT(idles, 0);
-
-  delete Application;
-  Application = new TApplication;
-  std::ostringstream sink;
-  vcl::UseHeadless(sink);
-  unsetenv("DISPLAY");
 }
 
 }  // namespace
