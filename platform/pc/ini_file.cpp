@@ -31,7 +31,10 @@ std::string ReadTextFile(const std::string& path) {
   if (!in) throw ConfigError(path + ": cannot read the file");
   std::ostringstream text;
   text << in.rdbuf();
-  return text.str();
+  std::string contents = text.str();
+  // Files saved by Windows editors may begin with a UTF-8 byte order mark.
+  if (contents.rfind("\xEF\xBB\xBF", 0) == 0) contents.erase(0, 3);
+  return contents;
 }
 
 const IniEntry* IniSection::Find(const std::string& key) const {

@@ -2,7 +2,9 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include "pc/fatal.h"
 
@@ -28,6 +30,9 @@ struct ForeignLeave {
 };
 thread_local ForeignLeave* t_leave = nullptr;
 
+// The scheduler whose fibers the calling OS thread hosts (the booting thread's).
+thread_local Scheduler* t_host = nullptr;
+
 std::string Seconds(int64_t micros) {
   char text[48];
   std::snprintf(text, sizeof text, "%" PRId64 ".%06" PRId64 " s", micros / 1000000,
@@ -38,7 +43,11 @@ std::string Seconds(int64_t micros) {
 }  // namespace
 
 Scheduler::Scheduler(ClockMode mode, uint64_t generation)
-    : mode_(mode), generation_(generation), boot_steady_(std::chrono::steady_clock::now()) {
+    : mode_(mode),
+      generation_(generation),
+      trace_(std::getenv("VORNAK_TRACE_SCHEDULER") &&
+             std::string(std::getenv("VORNAK_TRACE_SCHEDULER")) == "1"),
+      boot_steady_(std::chrono::steady_clock::now()) {
   std::lock_guard<std::mutex> guard(g_live_mu);
   g_live = this;
   g_live_gen = generation;
@@ -63,7 +72,12 @@ ThreadRec* Scheduler::Current() {
 
 void Scheduler::JoinAsMain() {
   if (t_gen == generation_ && t_rec) return;
-  JoinForeign("main");
+  ThreadRec* rec = JoinForeign("main");
+  if (mode_ == ClockMode::Virtual) {
+    host_ = rec;
+    t_host = this;
+    InitHostContext(rec->context);
+  }
 }
 
 std::shared_ptr<ThreadRec> Scheduler::NewRecLocked(std::string name) {
@@ -140,9 +154,64 @@ void Scheduler::SwitchAway(MachineLock& lock, ThreadRec* self) {
   ThreadRec* next = PickNext(false);
   if (next == self) return;
   lock.unlock();
-  next->baton.Post();
-  self->baton.Wait();
+  HandOff(self, next, false);
   lock.lock();
+}
+
+void Scheduler::HandOff(ThreadRec* self, ThreadRec* next, bool self_ends) {
+  if (self->fiber) {
+    if (next && next->fiber) {
+      t_rec = next;
+      SwitchFiber(self->context, next->context, self_ends);
+      return;  // whoever switched back to this fiber set t_rec to it
+    }
+    // To the host's stack: the host runs next, or it waits there while others run.
+    host_duty_ = next != host_;
+    host_post_ = host_duty_ ? next : nullptr;
+    t_rec = host_;
+    SwitchFiber(self->context, host_->context, self_ends);
+    return;
+  }
+  if (self == host_) {
+    if (next && next->fiber) {
+      t_rec = next;
+      SwitchFiber(host_->context, next->context);
+    } else {
+      host_duty_ = true;
+      host_post_ = next;
+    }
+    ServeAsHost();
+    return;
+  }
+  if (next && (next->fiber || next == host_)) {
+    host_next_ = next;
+    host_baton_.Post();
+  } else if (next) {
+    next->baton.Post();
+  }
+  if (!self_ends) self->baton.Wait();
+}
+
+void Scheduler::ServeAsHost() {
+  while (host_duty_) {
+    host_duty_ = false;
+    if (ThreadRec* post = std::exchange(host_post_, nullptr)) post->baton.Post();
+    host_baton_.Wait();
+    ThreadRec* next = host_next_;
+    if (next == host_) break;
+    t_rec = next;
+    SwitchFiber(host_->context, next->context);
+  }
+  t_rec = host_;
+}
+
+void Scheduler::FiberEntry() {
+  FiberStarted();
+  Scheduler* self = t_host;
+  ThreadRec* rec = t_rec;
+  self->RunBody(rec);
+  self->Exit(rec);
+  Fatal("an ended emulated thread ran again");
 }
 
 ThreadRec* Scheduler::PickNext(bool may_idle) {
@@ -170,6 +239,10 @@ ThreadRec* Scheduler::PickNext(bool may_idle) {
     return nullptr;
   }
   next->state = ThreadRec::State::Running;
+  if (trace_ && next != running_.load(std::memory_order_relaxed))
+    std::fprintf(stderr, "emulated PC: t=%s thread %u '%s' runs\n",
+                 Seconds(now_.load(std::memory_order_relaxed)).c_str(), next->id,
+                 next->name.c_str());
   running_.store(next, std::memory_order_release);
   return next;
 }
@@ -217,25 +290,32 @@ std::shared_ptr<ThreadRec> Scheduler::Spawn(std::string name, std::function<void
   MachineLock lock(mu_);
   auto rec = NewRecLocked(std::move(name));
   rec->body = std::move(body);
-  if (suspended)
-    rec->state = ThreadRec::State::Suspended;
-  else if (mode_ == ClockMode::Virtual)
-    MakeReady(rec.get());
-  else
-    rec->state = ThreadRec::State::Running;
+  if (mode_ == ClockMode::Virtual) {
+    rec->fiber = std::make_unique<FiberStack>(rec->context, &Scheduler::FiberEntry);
+    if (suspended)
+      rec->state = ThreadRec::State::Suspended;
+    else
+      MakeReady(rec.get());
+    return rec;
+  }
+  rec->state = suspended ? ThreadRec::State::Suspended : ThreadRec::State::Running;
   rec->os = std::thread([this, r = rec.get()] { RunThread(r); });
   return rec;
 }
 
+// Real mode: an OS thread per emulated thread.
 void Scheduler::RunThread(ThreadRec* rec) {
   t_rec = rec;
   t_gen = generation_;
-  if (mode_ == ClockMode::Virtual) {
-    rec->baton.Wait();
-  } else {
+  {
     MachineLock lock(mu_);
     while (rec->state == ThreadRec::State::Suspended) Wait(lock, &rec->resumed, kForever);
   }
+  RunBody(rec);
+  Exit(rec);
+}
+
+void Scheduler::RunBody(ThreadRec* rec) {
   if (!rec->discarded) {
     // The body is destroyed here, while this thread still holds the machine.
     std::function<void()> body = std::move(rec->body);
@@ -248,7 +328,6 @@ void Scheduler::RunThread(ThreadRec* rec) {
       Fatal("emulated thread '" + rec->name + "' ended with an exception");
     }
   }
-  Exit(rec);
 }
 
 void Scheduler::Resume(ThreadRec& rec) {
@@ -299,7 +378,16 @@ void Scheduler::Exit(ThreadRec* rec) {
   if (mode_ == ClockMode::Real) return;
   ThreadRec* next = PickNext(true);
   lock.unlock();
-  if (next) next->baton.Post();
+  HandOff(rec, next, true);
+}
+
+void Scheduler::ReleaseFiber(ThreadRec& rec) {
+  std::unique_ptr<FiberStack> stack;
+  {
+    MachineLock lock(mu_);
+    if (rec.state != ThreadRec::State::Ended) return;
+    stack = std::move(rec.fiber);
+  }
 }
 
 std::string Scheduler::Describe(const ThreadRec& rec) const {

@@ -1,7 +1,11 @@
 // The scheduler behind the clock, the waits and the threads (internal to the emulated PC).
 //
-// Virtual mode passes a baton: exactly one emulated thread runs. A thread that waits hands
-// the baton to the first ready thread (FIFO in the order they became ready); when none is
+// Virtual mode passes a baton: exactly one emulated thread runs. Threads created here run
+// as fibers on the OS thread that booted the machine (the host, normally the program's main
+// thread), so a hand-off among them and the host is a switch of stacks. Other threads that
+// join on their own stay OS threads and wait on a semaphore for their turn; while one of
+// them runs, the host thread waits to serve its fibers again. A thread
+// that waits hands the baton to the first ready thread (FIFO in the order they became ready); when none is
 // ready, time jumps to the earliest deadline (ties in the order the waits began) and that
 // thread runs. No ready thread and no deadline is a deadlock and aborts with a list of
 // every thread and what it waits for.
@@ -24,6 +28,7 @@
 
 #include "pc/baton.h"
 #include "pc/clock.h"
+#include "pc/fiber.h"
 #include "pc/wait.h"
 
 namespace pc::detail {
@@ -41,13 +46,16 @@ struct ThreadRec {
   bool foreign = false;     // joined on first touch instead of being created here
   bool discarded = false;   // created suspended and dropped before it ever ran
   State state = State::Ready;
-  Baton baton;
+  Baton baton;                        // OS threads (foreign ones) wait for their turn here
+  std::unique_ptr<FiberStack> fiber;  // virtual mode: threads created here are fibers
+  FiberContext context;
+  std::vector<std::shared_ptr<void>> locals;  // pc::ThreadLocal values, by key
   WaitQueue* queue = nullptr;  // what it waits on (nullptr: a sleep)
   int64_t deadline = kForever;
   uint64_t timer_seq = 0;
   bool timed_out = false;
   std::function<void()> body;
-  std::thread os;
+  std::thread os;  // real mode
   WaitQueue ended;
   WaitQueue resumed;
 };
@@ -93,6 +101,8 @@ class Scheduler {
 
   // Called when a thread leaves the emulated world.
   void Exit(ThreadRec* rec);
+  // Frees the stack of a fiber that has ended.
+  void ReleaseFiber(ThreadRec& rec);
 
  private:
   using TimerKey = std::tuple<int64_t, uint64_t, ThreadRec*>;
@@ -100,6 +110,14 @@ class Scheduler {
   ThreadRec* JoinForeign(const std::string& name);
   std::shared_ptr<ThreadRec> NewRecLocked(std::string name);
   void RunThread(ThreadRec* rec);
+  void RunBody(ThreadRec* rec);
+  // Gives the machine from `self` to `next` (nullptr: nobody can run). Returns when `self`
+  // runs again, or at once when `self_ends`.
+  void HandOff(ThreadRec* self, ThreadRec* next, bool self_ends);
+  // On the host thread: waits while an OS thread runs and runs the fibers it is asked to,
+  // until the host's own thread is to run.
+  void ServeAsHost();
+  [[noreturn]] static void FiberEntry();
   void SwitchAway(MachineLock& lock, ThreadRec* self);
   // Picks the next thread to run and marks it running; nullptr only when `may_idle` and no
   // thread could ever run again.
@@ -111,6 +129,7 @@ class Scheduler {
 
   const ClockMode mode_;
   const uint64_t generation_;
+  const bool trace_;  // VORNAK_TRACE_SCHEDULER=1: every hand-off on stderr
   const std::chrono::steady_clock::time_point boot_steady_;
   std::mutex mu_;
   std::atomic<int64_t> now_{0};  // virtual time
@@ -121,6 +140,16 @@ class Scheduler {
   std::vector<std::shared_ptr<ThreadRec>> threads_;  // every thread of this machine, by id
   std::deque<ThreadRec*> ready_;
   std::set<TimerKey> timers_;
+
+  // The host: the booting thread, whose OS thread runs the fibers. host_next_ (whom the host
+  // thread is to run) is set by another OS thread before it posts host_baton_; host_duty_
+  // and host_post_ (the OS thread to wake) are set on the host thread by a fiber before it
+  // switches to the host's stack to have it wait while others run.
+  ThreadRec* host_ = nullptr;
+  Baton host_baton_;
+  ThreadRec* host_next_ = nullptr;
+  ThreadRec* host_post_ = nullptr;
+  bool host_duty_ = false;
 };
 
 }  // namespace pc::detail

@@ -1,7 +1,10 @@
 #include "pc/thread.h"
 
+#include <atomic>
+
 #include "pc/machine.h"
 #include "pc/scheduler.h"
+#include "pc/thread_local_value.h"
 
 namespace pc {
 namespace {
@@ -22,8 +25,16 @@ Thread::Thread(std::string name, std::function<void()> body, Start start)
 Thread::~Thread() {
   std::thread os;
   if (detail::Scheduler* scheduler = OwnerOf(*rec_)) {
+    if (scheduler->Current() == rec_.get()) {
+      // Destroyed by its own body (a thread that frees itself as it ends): it cannot wait
+      // for its own end, so it is left to end on its own; the machine frees it.
+      MachineLock lock(scheduler->mutex());
+      if (rec_->os.joinable()) rec_->os.detach();
+      return;
+    }
     scheduler->Discard(*rec_);
     scheduler->Join(*rec_, kForever);
+    scheduler->ReleaseFiber(*rec_);
     MachineLock lock(scheduler->mutex());
     os = std::move(rec_->os);
   }
@@ -59,3 +70,19 @@ bool ThreadAlive(uint32_t id) { return Machine::Get().scheduler().Alive(id); }
 bool ThreadAliveLocked(uint32_t id) { return Machine::Get().scheduler().AliveLocked(id); }
 
 }  // namespace pc
+
+namespace pc::detail {
+
+size_t NewThreadLocalKey() {
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1);
+}
+
+std::shared_ptr<void>& CurrentThreadLocalSlot(size_t key) {
+  // Only the thread itself touches its slots.
+  ThreadRec* rec = Machine::Get().scheduler().Current();
+  if (rec->locals.size() <= key) rec->locals.resize(key + 1);
+  return rec->locals[key];
+}
+
+}  // namespace pc::detail

@@ -22,7 +22,8 @@ class Thread {
 
   Thread(std::string name, std::function<void()> body, Start start = Start::Running);
   // Waits for the thread to end (a platform wait). A thread that never started is discarded
-  // without running its body.
+  // without running its body. A thread may destroy its own Thread object from its body; it
+  // then ends on its own when the body returns.
   ~Thread();
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;

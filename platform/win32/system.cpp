@@ -7,19 +7,21 @@
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/thread.h"
+#include "pc/thread_local_value.h"
 #include "pc/wait.h"
 #include "win32/last_error.h"
 
 namespace {
 
-thread_local DWORD t_last_error = ERROR_SUCCESS;
+// Per emulated thread: several of them may share one OS thread.
+pc::ThreadLocal<DWORD> last_error;
 
 }  // namespace
 
 namespace win32::detail {
 
 BOOL Fail(DWORD error) {
-  t_last_error = error;
+  last_error.Get() = error;
   return FALSE;
 }
 
@@ -27,9 +29,9 @@ BOOL Fail(DWORD error) {
 
 extern "C" {
 
-DWORD WINAPI GetLastError(void) { return t_last_error; }
+DWORD WINAPI GetLastError(void) { return last_error.Get(); }
 
-void WINAPI SetLastError(DWORD dwErrCode) { t_last_error = dwErrCode; }
+void WINAPI SetLastError(DWORD dwErrCode) { last_error.Get() = dwErrCode; }
 
 UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
   const std::string& dir = pc::Machine::Get().profile().system_dir();

@@ -57,9 +57,11 @@ TEST_F(ProfileFiles, TheDefaultMachineParses) {
 }
 
 TEST_F(ProfileFiles, CardsAreNumberedAndWindowsPathsResolveBesideTheProfile) {
+  // As a Windows editor saves it: a byte order mark and CR LF line ends.
   WriteFile(ini(),
-            "[machine]\nwindows=95\nSYSTEMDIR=.\\system32\nStart=2024-02-29 23:59:59\n"
-            "Locale=cs_CZ\n[Card2]\nBase=0xC8000\nIRQ=5\nChannel=2\n[Card]\n");
+            "\xEF\xBB\xBF[machine]\r\nwindows=95\r\nSYSTEMDIR=.\\system32\r\n"
+            "Start=2024-02-29 23:59:59\r\n"
+            "Locale=cs_CZ\r\n[Card2]\r\nBase=0xC8000\r\nIRQ=5\r\nChannel=2\r\n[Card]\r\n");
   pc::Profile profile = pc::Profile::Load(ini());
   EXPECT_EQ(profile.windows(), pc::WindowsFamily::Win95);
   EXPECT_EQ(profile.system_dir(), dir_ + "/system32");

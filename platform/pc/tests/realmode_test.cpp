@@ -66,4 +66,29 @@ TEST(RealMode, SuspendedThreadWaitsForResumeAndADroppedOneNeverRuns) {
   EXPECT_FALSE(dropped_ran);
 }
 
+TEST(RealMode, AThreadMayDestroyItsOwnObject) {
+  TestMachine machine("[Machine]\nClock=real\n");
+  pc::WaitQueue freed("the freed flag");
+  bool done = false;
+  pc::Thread* self = nullptr;
+  self = new pc::Thread(
+      "self-freeing",
+      [&] {
+        pc::MachineLock lock = pc::LockMachine();
+        lock.unlock();
+        delete self;
+        lock.lock();
+        done = true;
+        freed.NotifyAll();
+      },
+      pc::Thread::Start::Suspended);
+  const uint32_t id = self->Id();
+  self->Resume();
+  {
+    pc::MachineLock lock = pc::LockMachine();
+    freed.WaitUntil(lock, pc::kForever, [&] { return done; });
+  }
+  while (pc::ThreadAlive(id)) pc::Sleep(100);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "pc/clock.h"
 #include "pc/testing/virtual_machine.h"
 #include "pc/thread.h"
+#include "pc/thread_local_value.h"
 #include "pc/wait.h"
 
 namespace {
@@ -112,6 +113,49 @@ TEST(VirtualThreads, SuspendedThreadRunsOnlyWhenResumedAndIdsAreSequential) {
   later.Join();
   EXPECT_FALSE(pc::ThreadAlive(later.Id()));
   EXPECT_EQ(ran, std::vector<std::string>{"later"});
+}
+
+// A thread that frees its own Thread object as it ends (as a self-freeing worker does).
+TEST(VirtualThreads, AThreadMayDestroyItsOwnObject) {
+  VirtualMachine vm;
+  bool done = false;
+  pc::Thread* self = nullptr;
+  self = new pc::Thread(
+      "self-freeing",
+      [&] {
+        pc::Sleep(10);
+        delete self;
+        done = true;
+      },
+      pc::Thread::Start::Suspended);
+  const uint32_t id = self->Id();
+  self->Resume();
+  pc::Sleep(100);
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(pc::ThreadAlive(id));
+}
+
+// Threads created through the platform share one OS thread in virtual mode; their
+// per-thread values must stay apart across waits all the same.
+TEST(VirtualThreads, ThreadLocalValuesBelongToOneEmulatedThread) {
+  VirtualMachine vm;
+  pc::ThreadLocal<int> value;
+  value.Get() = 1;
+  std::vector<int> seen;
+  auto body = [&](int mine) {
+    return [&, mine] {
+      EXPECT_EQ(value.Get(), 0);
+      value.Get() = mine;
+      pc::Sleep(100);
+      seen.push_back(value.Get());
+    };
+  };
+  {
+    pc::Thread a("a", body(2));
+    pc::Thread b("b", body(3));
+  }
+  EXPECT_EQ(seen, (std::vector<int>{2, 3}));
+  EXPECT_EQ(value.Get(), 1);
 }
 
 // Several threads that sleep, notify one another and wait with deadlines; the trace of one

@@ -11,6 +11,7 @@
 #include <Forms.hpp>
 
 #include "pc/clock.h"
+#include "pc/machine.h"
 #include "vcl/forms/frontend.h"
 #include "vcl/forms/front_ends.h"
 #include "win32/window.h"
@@ -19,13 +20,23 @@ TApplication* Application = new TApplication;
 
 TApplication::TApplication() : TComponent(nullptr) {}
 
-TApplication::~TApplication() { DestroyForms(); }
+TApplication::~TApplication() {
+  DestroyForms();
+  if (Handle && pc::Machine::Running()) win32::DestroyWindowHandle(Handle);
+}
 
 void TApplication::DestroyForms() {
   while (ComponentCount() > 0) Components(ComponentCount() - 1)->Free();
 }
 
-void TApplication::Initialize() {}
+void TApplication::Initialize() {
+  if (!Handle) Handle = win32::CreateWindowHandle();
+}
+
+extern "C" BOOL WINAPI IsIconic(HWND hWnd) {
+  if (!Application || !hWnd || !Application->IsMinimized()) return FALSE;
+  return hWnd == Application->Handle || (Application->MainForm && hWnd == Application->MainForm->Handle);
+}
 
 void TApplication::AddTimer(TTimer* timer) { timers_.push_back(timer); }
 void TApplication::RemoveTimer(TTimer* timer) {
@@ -67,6 +78,7 @@ void TApplication::Terminate() { PostQuitMessage(0); }
 
 void TApplication::HandleMessage() {
   if (!HandleOne()) Idle();
+  vcl::CurrentFrontend().Poll();
   CheckRunFor();
 }
 
@@ -98,7 +110,11 @@ bool TApplication::HandleInput() {
   if (input_.empty() || input_.front().at > pc::Now()) return false;
   std::function<void()> action = std::move(input_.front().action);
   input_.pop_front();
-  action();
+  try {
+    action();
+  } catch (const Exception& e) {
+    ShowException(e);
+  }
   return true;
 }
 
@@ -107,7 +123,11 @@ bool TApplication::FireDueTimer() {
   for (TTimer* t : timers_)
     if (t->Due() <= pc::Now() && (!due || t->Due() < due->Due())) due = t;
   if (!due) return false;
-  due->Fire();
+  try {
+    due->Fire();
+  } catch (const Exception& e) {
+    ShowException(e);
+  }
   return true;
 }
 
@@ -124,11 +144,8 @@ void TApplication::Idle() {
   if (OnIdle) OnIdle(this, done);
   vcl::CurrentFrontend().Refresh();
   // An idle handler that is not done is called again at once; the poll in PeekMessageA
-  // keeps the clock moving meanwhile, and the display's input is taken in between.
-  if (done)
-    vcl::CurrentFrontend().Wait(NextDeadline());
-  else
-    vcl::CurrentFrontend().Poll();
+  // keeps the clock moving meanwhile.
+  if (done) vcl::CurrentFrontend().Wait(NextDeadline());
 }
 
 void TApplication::CheckRunFor() {
@@ -216,6 +233,10 @@ void TApplication::ParseCommandLine(int argc, char** argv) {
   }
   // A front-end chosen before (a test's) stays.
   if (vcl::FrontendChosen()) return;
+  // Real windows run on the wall clock; with the machine's virtual clock the program runs
+  // headless, as fast as its emulated time allows.
   const char* display = std::getenv("DISPLAY");
-  if (headless || !display || !*display || !vcl::UseWindows()) vcl::UseHeadless(std::cout);
+  if (headless || !display || !*display || pc::Mode() == pc::ClockMode::Virtual ||
+      !vcl::UseWindows())
+    vcl::UseHeadless(std::cout);
 }

@@ -25,7 +25,10 @@ void TComponent::Free() {
 // ---- TControl -------------------------------------------------------------------------
 
 TControl::TControl(TComponent* AOwner)
-    : TComponent(AOwner), Parent(nullptr, [this] { MoveToParent(); }), Font(new TFont) {}
+    : TComponent(AOwner),
+      Parent(nullptr, [this] { MoveToParent(); }),
+      Caption("", nullptr),
+      Font(new TFont) {}
 
 TControl::~TControl() {
   if (attached_) {

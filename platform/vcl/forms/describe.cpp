@@ -38,7 +38,8 @@ std::string Quoted(const AnsiString& text, TFontCharset charset) {
       out += c;
     }
   }
-  return out + "\"";
+  out += '"';
+  return out;
 }
 
 std::string ColorName(TColor color) {
@@ -61,9 +62,9 @@ std::string ValueOf(TControl* c) {
   const TFontCharset cs = c->Font->Charset;
   if (auto* panel = dynamic_cast<TPanel*>(c)) {
     std::string v = ColorName(panel->Color);
-    if (!panel->Caption.empty()) v += " " + Quoted(panel->Caption, cs);
+    if (!panel->Caption.empty()) v.append(" ").append(Quoted(panel->Caption, cs));
     auto [it, fresh] = FirstWidths().emplace(c, panel->Width);
-    if (!fresh && it->second != panel->Width) v += " w=" + std::to_string(panel->Width);
+    if (!fresh && it->second != panel->Width) v.append(" w=").append(std::to_string(panel->Width));
     return v;
   }
   if (dynamic_cast<TLabel*>(c) || dynamic_cast<TStaticText*>(c)) return Quoted(c->Caption, cs);
@@ -71,10 +72,10 @@ std::string ValueOf(TControl* c) {
   if (auto* check = dynamic_cast<TCheckBox*>(c)) return check->Checked ? "[x]" : "[ ]";
   if (auto* edit = dynamic_cast<TEdit*>(c)) return Quoted(edit->Text, cs);
   if (dynamic_cast<TButton*>(c) || dynamic_cast<TSpeedButton*>(c))
-    return "[" + ToUtf8(StripAccelerator(c->Caption), cs) + "]";
+    return std::string("[").append(ToUtf8(StripAccelerator(c->Caption), cs)).append("]");
   if (auto* bar = dynamic_cast<TProgressBar*>(c)) {
     std::string v = std::to_string(bar->Position.get()) + "/";
-    if (bar->Min != 0) v += std::to_string(bar->Min.get()) + "..";
+    if (bar->Min != 0) v.append(std::to_string(bar->Min.get())).append("..");
     return v + std::to_string(bar->Max.get());
   }
   return "";
@@ -86,7 +87,7 @@ void DescribeChildren(const TWinControl* parent, std::string& out) {
     if (!c->Visible) continue;
     std::string value = c->Name.empty() ? "" : ValueOf(c);
     if (!value.empty()) {
-      out += " " + c->Name + "=" + value;
+      out.append(" ").append(c->Name).append("=").append(value);
       if (!c->EnabledChain()) out += "(off)";
     }
     if (auto* w = dynamic_cast<TWinControl*>(c)) DescribeChildren(w, out);
@@ -99,7 +100,7 @@ void DescribeForm(const TForm* form, std::string& out) {
   out += " |";
   DescribeChildren(form, out);
   if (TWinControl* focus = form->ActiveControl.get(); focus && !focus->Name.empty())
-    out += " focus=" + focus->Name;
+    out.append(" focus=").append(focus->Name);
 }
 
 }  // namespace

@@ -23,7 +23,9 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <sstream>
 
 
 #include "pc/clock.h"
@@ -31,9 +33,14 @@
 #include "vcl/forms/frontend.h"
 #include "vcl/forms/user.h"
 
+// For builds with the leak checker: the font library behind the toolkit keeps caches for
+// the life of the process, which are not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace vcl {
 
 bool OpenDisplay();
+void SyncDisplay();
 
 namespace {
 
@@ -76,6 +83,14 @@ TShiftState ShiftOfEvent() {
   return shift;
 }
 
+// What a widget shows, to tell whether it must be updated.
+template <class... T>
+std::string Signature(const T&... parts) {
+  std::ostringstream out;
+  ((out << parts << '|'), ...);
+  return out.str();
+}
+
 // A widget of the toolkit that leaves keys to its window (which passes them to the forms)
 // and reports pointer presses on its control.
 template <class W>
@@ -85,7 +100,9 @@ class Hooked : public W {
 
   int handle(int event) override {
     if (event == FL_KEYBOARD || event == FL_SHORTCUT || event == FL_KEYUP) return 0;
-    if (event == FL_PUSH) {
+    const int used = W::handle(event);
+    // A press that a child widget took is the child's.
+    if (event == FL_PUSH && (!used || Fl::pushed() == this)) {
       TControl* c = control_;
       int x = Fl::event_x() - this->x(), y = Fl::event_y() - this->y();
       TMouseButton b = Fl::event_button() == FL_RIGHT_MOUSE ? mbRight
@@ -93,7 +110,7 @@ class Hooked : public W {
       TShiftState shift = ShiftOfEvent();
       Application->PostInput([c, x, y, b, shift] { user::MouseDown(c, x, y, b, shift); });
     }
-    return W::handle(event);
+    return used;
   }
 
  private:
@@ -135,14 +152,30 @@ class Window : public Fl_Double_Window {
 
 class Fltk : public Frontend {
  public:
+  // Windows are brought up to date at most every 10 ms of wall time while the loop is
+  // busy, and always before it waits.
   void Refresh() override {
+    dirty_ = true;
+    if (std::chrono::steady_clock::now() - last_sync_ > std::chrono::milliseconds(10)) SyncNow();
+  }
+
+  void SyncNow() {
+    dirty_ = false;
+    last_sync_ = std::chrono::steady_clock::now();
     if (!Application) return;
     for (TForm* form : Application->Forms()) Sync(form);
     Fl::flush();
   }
 
+  void Poll() override {
+    if (std::chrono::steady_clock::now() - last_check_ < std::chrono::milliseconds(5)) return;
+    last_check_ = std::chrono::steady_clock::now();
+    if (dirty_) SyncNow();
+    Fl::check();
+  }
+
   void Wait(int64_t deadline) override {
-    Refresh();
+    SyncNow();
     // Posted messages arrive through the machine's queue, not the display: look again
     // at least every 10 ms.
     double seconds = 0.01;
@@ -151,11 +184,9 @@ class Fltk : public Frontend {
     Fl::wait(seconds);
   }
 
-  void Poll() override { Fl::check(); }
-
   int MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags) override {
     if (AnswerYesToAll()) return AutomaticAnswer(flags);
-    Refresh();
+    SyncNow();
     std::vector<int> buttons = MessageBoxButtons(flags);
     std::string t = ToUtf8(text, DEFAULT_CHARSET);
     fl_message_title(ToUtf8(caption, DEFAULT_CHARSET).c_str());
@@ -196,10 +227,8 @@ class Fltk : public Frontend {
       slot = win;
     }
     auto* win = static_cast<Window*>(slot);
-    std::string sig = ToUtf8(form->Caption, form->Font->Charset) + "|" +
-                      std::to_string(form->Left) + "," + std::to_string(form->Top) + "," +
-                      std::to_string(form->ClientWidth.get()) + "," +
-                      std::to_string(form->ClientHeight.get()) + "|" + std::to_string(form->Color);
+    std::string sig = Signature(ToUtf8(form->Caption, form->Font->Charset), form->Left, form->Top,
+                                form->ClientWidth.get(), form->ClientHeight.get(), form->Color);
     if (signatures_[form] != sig) {
       signatures_[form] = sig;
       win->copy_label(ToUtf8(form->Caption, form->Font->Charset).c_str());
@@ -306,16 +335,12 @@ class Fltk : public Frontend {
     }
     Fl_Widget* w = slot;
     const std::string label = ToUtf8(StripAccelerator(c->Caption), c->Font->Charset);
-    std::string sig = label + "|" + std::to_string(x) + "," + std::to_string(y) + "," +
-                      std::to_string(c->Width) + "," + std::to_string(c->Height) + "|" +
-                      std::to_string(c->Color) + "|" + std::to_string(c->Visible) +
-                      std::to_string(c->Enabled) + "|" + std::to_string(c->Font->Color) +
-                      std::to_string(c->Font->Pixels()) + std::to_string(c->Font->Style.Contains(fsBold));
-    if (auto* edit = dynamic_cast<TEdit*>(c)) sig += "|" + edit->Text.get();
-    if (auto* check = dynamic_cast<TButtonControl*>(c)) sig += "|" + std::to_string(check->Checked.get());
+    std::string sig = Signature(label, x, y, c->Width, c->Height, c->Color, c->Visible, c->Enabled,
+                                c->Font->Color, c->Font->Pixels(), c->Font->Style.Contains(fsBold));
+    if (auto* edit = dynamic_cast<TEdit*>(c)) sig += Signature(edit->Text.get(), edit->SelStart, edit->SelLength);
+    if (auto* check = dynamic_cast<TButtonControl*>(c)) sig += Signature(check->Checked.get());
     if (auto* bar = dynamic_cast<TProgressBar*>(c))
-      sig += "|" + std::to_string(bar->Min.get()) + "," + std::to_string(bar->Max.get()) + "," +
-             std::to_string(bar->Position.get());
+      sig += Signature(bar->Min.get(), bar->Max.get(), bar->Position.get());
     if (signatures_[c] == sig) return w;
     signatures_[c] = sig;
 
@@ -384,6 +409,9 @@ class Fltk : public Frontend {
 
   std::map<const TControl*, Fl_Widget*> widgets_;
   std::map<const TControl*, std::string> signatures_;
+  bool dirty_ = false;
+  std::chrono::steady_clock::time_point last_sync_{};
+  std::chrono::steady_clock::time_point last_check_{};
 };
 
 Fltk* g_fltk = nullptr;
@@ -400,16 +428,20 @@ bool UseWindows() {
 
 bool ReadWindowPixels(TForm* form, std::vector<uint8_t>& rgb, int& width, int& height) {
   if (!g_fltk || &CurrentFrontend() != g_fltk) return false;
-  g_fltk->Refresh();
+  g_fltk->SyncNow();
   Fl_Window* win = g_fltk->WindowOf(form);
   if (!win || !win->shown()) return false;
   // Let the server map and expose the window, then draw it.
   for (int i = 0; i < 100 && !win->visible_r(); ++i) Fl::wait(0.05);
-  win->redraw();
-  // Expose events that arrived meanwhile, then the drawing.
-  while (Fl::wait(0) > 0) {
+  // Draw, wait for the server to have drawn, and once more for expose events that came in
+  // meanwhile.
+  for (int round = 0; round < 2; ++round) {
+    while (Fl::wait(0) > 0) {
+    }
+    win->redraw();
+    Fl::flush();
+    SyncDisplay();
   }
-  Fl::flush();
   win->make_current();
   width = win->w();
   height = win->h();

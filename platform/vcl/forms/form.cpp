@@ -21,8 +21,14 @@ TForm::TForm(TComponent* AOwner)
       BorderStyle(bsSizeable, [this] { UpdateFrame(); }),
       ActiveControl(nullptr, [this] { FocusChanged(nullptr); }) {
   Visible = false;
-  Handle = win32::CreateWindowHandle([this](HWND, UINT msg, WPARAM w, LPARAM l) {
-    return Perform(msg, w, l);
+  // An exception from a message handler is shown, and the loop goes on.
+  Handle = win32::CreateWindowHandle([this](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+    try {
+      return Perform(msg, w, l);
+    } catch (const Exception& e) {
+      Application->ShowException(e);
+      return 0;
+    }
   });
   if (Application) Application->AddForm(this);
 }

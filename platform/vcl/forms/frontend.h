@@ -19,11 +19,11 @@ class Frontend {
   // Nothing to do before `deadline` (machine microseconds): wait for a posted message or
   // user input, at most until then.
   virtual void Wait(int64_t deadline) = 0;
-  // The idle handler wants to run again at once: take the input the display holds now,
-  // without waiting for more.
-  virtual void Poll() {}
   // Shows a message box and returns the answer (IDOK, IDCANCEL, ...).
   virtual int MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags) = 0;
+  // The loop is busy (messages keep coming, or an idle handler that is never done): take
+  // the person's input now and then all the same.
+  virtual void Poll() {}
   // A control goes away.
   virtual void Forget(TControl*) {}
 };

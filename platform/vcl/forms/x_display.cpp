@@ -15,4 +15,9 @@ bool OpenDisplay() {
   return fl_display != nullptr;
 }
 
+// Waits until the server has carried out every request sent so far (the drawing).
+void SyncDisplay() {
+  if (fl_display) XSync(fl_display, False);
+}
+
 }  // namespace vcl

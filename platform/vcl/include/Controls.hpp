@@ -64,6 +64,8 @@ extern "C" {
 #endif
 // Negative (high bit set) while the key is down, as the simulated or real keyboard has it.
 SHORT WINAPI GetKeyState(int nVirtKey);
+// Whether the window (the application's or its main form's) is minimised.
+BOOL WINAPI IsIconic(HWND hWnd);
 #ifdef __cplusplus
 }
 #endif
@@ -147,7 +149,7 @@ class TControl : public TComponent {
   int Top = 0;
   int Width = 0;
   int Height = 0;
-  AnsiString Caption;
+  vcl::Property<AnsiString> Caption;
   TColor Color = clBtnFace;
   TFont* Font;
   bool Visible = true;

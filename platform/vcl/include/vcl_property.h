@@ -31,6 +31,12 @@ class Property {
   const T& get() const { return value_; }
   const T* operator->() const { return &value_; }
 
+  // The string operations program code uses on text properties (Edit1->Text.c_str()).
+  const char* c_str() const { return value_.c_str(); }
+  size_t size() const { return value_.size(); }
+  size_t length() const { return value_.length(); }
+  bool empty() const { return value_.empty(); }
+
   // Sets the value without telling the owner (the owner's own bookkeeping).
   void Store(T value) { value_ = std::move(value); }
 

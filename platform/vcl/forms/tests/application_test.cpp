@@ -177,9 +177,34 @@ TEST_F(ApplicationRun, MinimisedStateIsShown) {
   form->tmSignal->Enabled = false;
   vcl::user::Later([&] { Application->Restore(); }, 100'000);
   vcl::user::Later([&] { Application->Terminate(); }, 200'000);
+  Application->Initialize();
+  vcl::user::Later([&] { EXPECT_TRUE(IsIconic(Application->Handle)); }, 50'000);
   Application->Run();
+  EXPECT_FALSE(IsIconic(Application->Handle));
   EXPECT_NE(out.str().find("[00:00:00.000] Indicators (minimised) | paVideo=grey"), std::string::npos);
   EXPECT_NE(out.str().find("[00:00:00.100] Indicators | paVideo=grey"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Errors raised by handlers are shown and the loop goes on, in a modal loop as well.
+TEST_F(ApplicationRun, ErrorsInHandlersAreShownAndTheLoopGoesOn) {
+  TDemoForm* form = Create<TDemoForm>();
+  TDemoForm* dialog = Create<TDemoForm>();
+  form->tmTick->OnTimer = [](TObject*) { throw EConvertError("'x' is not a valid floating point value"); };
+  form->tmTick->Enabled = true;
+  vcl::user::Later([&] { PostMessage(form->Handle, WM_DEMO_REPORT, 0, 1); }, 50'000);
+  vcl::user::Later([&] { vcl::user::Click(dialog->btSet); }, 150'000);
+  std::vector<AnsiString> shown;
+  vcl::SetMessageBoxHandler([&](const AnsiString& text, const AnsiString&, UINT) {
+    shown.push_back(text);
+    return IDOK;
+  });
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_EQ(shown, std::vector<AnsiString>{"'x' is not a valid floating point value."});
+  EXPECT_EQ(form->reports, std::vector<int>{1});
 }
 
 }  // namespace

@@ -1,19 +1,19 @@
 // A form in a real window on a virtual X server: its size and colours as drawn.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 
-#include "demo_form.h"
-#include "x_close_box.h"
+#include <FL/Fl.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Window.H>
 
-// The font library keeps caches for the life of the process; they are not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+#include "demo_form.h"
 
 namespace {
 
@@ -27,9 +27,12 @@ class XServer {
     if (pipe(fds) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      // The server goes with the test program, however that ends.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       close(fds[0]);
       std::string fd = std::to_string(fds[1]);
       int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
       dup2(null, 2);
       execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
             "-nolisten", "tcp", static_cast<char*>(nullptr));
@@ -72,13 +75,6 @@ class XServer {
   std::string display_;
 };
 
-// One server for every test: the window toolkit keeps its display connection for the
-// life of the process.
-const std::string& Display() {
-  static XServer server;
-  return server.display();
-}
-
 class TColourForm : public TForm {
  public:
   explicit TColourForm(TComponent* Owner) : TForm(Owner) {
@@ -99,32 +95,45 @@ class TColourForm : public TForm {
   }
 };
 
-// A machine and an application whose forms show in real windows on the shared server.
+// One server for the whole program: the toolkit opens the display once per process.
+XServer& Server() {
+  static XServer server;
+  return server;
+}
+
+// A machine, an application in real windows on the test program's own X server.
 class RealWindows : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Display().empty()) GTEST_SKIP() << "Xvfb is not installed (make deps installs it)";
-    setenv("DISPLAY", Display().c_str(), 1);
-    vm_ = std::make_unique<pc::testing::VirtualMachine>();
+    if (Server().display().empty()) GTEST_SKIP() << "Xvfb is not installed (make deps installs it)";
+    setenv("DISPLAY", Server().display().c_str(), 1);
     delete Application;
     Application = new TApplication;
     ASSERT_TRUE(vcl::UseWindows());
   }
-
   void TearDown() override {
-    if (!vm_) return;
     delete Application;
     Application = new TApplication;
-    std::ostringstream sink;
     vcl::UseHeadless(sink);
     unsetenv("DISPLAY");
-    vm_.reset();
   }
 
-  std::unique_ptr<pc::testing::VirtualMachine> vm_;
+  pc::testing::VirtualMachine vm;
+  std::ostringstream sink;
 };
 
+Fl_Widget* FindByLabel(Fl_Group* group, const std::string& label) {
+  for (int i = 0; i < group->children(); ++i) {
+    Fl_Widget* w = group->child(i);
+    if (w->label() && label == w->label()) return w;
+    if (Fl_Group* g = w->as_group())
+      if (Fl_Widget* found = FindByLabel(g, label)) return found;
+  }
+  return nullptr;
+}
+
 TEST_F(RealWindows, FormIsDrawnWithItsSizeAndColours) {
+
   TColourForm* form = nullptr;
   Application->CreateForm(__classid(TColourForm), &form);
   form->Show();
@@ -143,24 +152,36 @@ TEST_F(RealWindows, FormIsDrawnWithItsSizeAndColours) {
   EXPECT_EQ(pixel(150, 80), 0xC0C0C0);  // the form's button face
 }
 
-// An idle handler that is never done (a program polling a device) keeps the loop from
-// waiting; the window must still take the user's input meanwhile.
-TEST_F(RealWindows, WindowTakesInputWhileTheIdleHandlerPolls) {
-  TColourForm* form = nullptr;
-  Application->CreateForm(__classid(TColourForm), &form);
-  int idles = 0;
-  Application->OnIdle = [&](TObject*, bool& Done) {
-    ++idles;
-    Done = false;
-  };
+// What the person does in the window reaches the forms as the simulated user's actions:
+// a key goes through the form's key preview, a button press clicks the speed button, and
+// what the forms change shows in the widgets.
+TEST_F(RealWindows, InputFromTheWindowReachesTheForm) {
+  TDemoForm* form = nullptr;
+  Application->CreateForm(__classid(TDemoForm), &form);
   form->Show();
+  form->log.clear();
   std::vector<uint8_t> rgb;
   int width = 0, height = 0;
-  ASSERT_TRUE(vcl::ReadWindowPixels(form, rgb, width, height));  // the window is up
-  ASSERT_TRUE(CloseBox(Display(), "Colours"));
-  for (int i = 0; i < 200000 && !Application->Terminated; ++i) Application->HandleMessage();
-  EXPECT_TRUE(Application->Terminated) << "the close box went unseen";
-  EXPECT_GT(idles, 0);
+  ASSERT_TRUE(vcl::ReadWindowPixels(form, rgb, width, height));
+  Fl_Window* window = Fl::first_window();
+  ASSERT_NE(window, nullptr);
+
+  Fl::e_keysym = FL_Right;
+  Fl::e_state = FL_SHIFT;
+  Fl::e_text = const_cast<char*>("");
+  Fl::e_length = 0;
+  EXPECT_EQ(window->handle(FL_KEYBOARD), 1);
+  Fl::e_state = 0;
+  Fl_Widget* up = FindByLabel(window, ">");
+  ASSERT_NE(up, nullptr);
+  up->do_callback();
+  Application->ProcessMessages();
+  EXPECT_EQ(form->log, (std::vector<std::string>{"step up 8", "sbUp"}));
+
+  form->sbUp->Caption = "+";
+  ASSERT_TRUE(vcl::ReadWindowPixels(form, rgb, width, height));
+  EXPECT_EQ(FindByLabel(window, ">"), nullptr);
+  EXPECT_NE(FindByLabel(window, "+"), nullptr);
 }
 
 }  // namespace
