@@ -6,12 +6,12 @@
 
 # Debian packages the build and the tests need. Only the missing ones are installed.
 PACKAGES := g++ cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev \
-            libfltk1.3-dev xvfb xauth
+            libfltk1.3-dev xvfb xauth clang libclang-rt-14-dev
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: all deps build run test test-san test-tsan bench clean
+.PHONY: all deps build run test test-san test-tsan test-fuzz bench clean
 
 all: build
 
@@ -32,9 +32,11 @@ build: deps
 run: build
 	@bash scripts/run.sh build
 
-# The ThreadSanitizer run goes first so that the run of every test closes the output.
+# The ThreadSanitizer run and a short fuzzing run go first so that the run of every test
+# closes the output.
 test: deps
 	$(MAKE) --no-print-directory test-tsan
+	$(MAKE) --no-print-directory test-fuzz
 	$(MAKE) --no-print-directory test-san
 
 test-san: deps
@@ -47,10 +49,18 @@ test-tsan: deps
 	cmake --build build-tsan -j $(JOBS) --target concurrency_tests
 	cd build-tsan && ctest --output-on-failure -j $(JOBS) --timeout 300 -L concurrency
 
+# The driver's request interface under libFuzzer (clang, ASan+UBSan), briefly.
+FUZZ_SECONDS ?= 20
+test-fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
+	  -DVORNAK_SANITIZE=address,undefined -DVORNAK_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS) --target tele_request_fuzz
+	build-fuzz/fuzz/tele_request_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1
+
 bench: deps
 	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVORNAK_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	@bash scripts/bench.sh build-bench
 
 clean:
-	rm -rf build build-san build-tsan build-bench
+	rm -rf build build-san build-tsan build-fuzz build-bench

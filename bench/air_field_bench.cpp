@@ -8,7 +8,9 @@
 namespace {
 
 void Fields(benchmark::State& state, const std::string& source, int64_t offsetKHz) {
-  auto air = air::Air::Build({{"559.25", source, ""}}, {0, 1, AIR_TEST_DATA});
+  air::AirSettings settings;
+  settings.baseFolder = AIR_TEST_DATA;
+  auto air = air::Air::Build({{"559.25", source, ""}}, settings);
   if (!air) {
     state.SkipWithError(air.error().c_str());
     return;

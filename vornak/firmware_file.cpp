@@ -2,7 +2,9 @@
 
 namespace vornak {
 
-FirmwareFile::~FirmwareFile() { Close(); }
+FirmwareFile::~FirmwareFile() {
+  Close();
+}
 
 bool FirmwareFile::Open(const std::string& path) {
   handle_ = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

@@ -41,7 +41,8 @@ void BeginOpen(LinkKind link) {
 // "\\.\VORNAKM" for channel -1, else "\\.\VORNAK" followed by the channel in decimal.
 std::string VirtualDevicePath(int32_t channel) {
   std::string name = "\\\\.\\";
-  name += channel == -1 ? std::string(vxd::kMasterName) : vxd::kNamePrefix + std::to_string(channel);
+  name +=
+      channel == -1 ? std::string(vxd::kMasterName) : vxd::kNamePrefix + std::to_string(channel);
   return name;
 }
 
@@ -74,8 +75,12 @@ VORNAK_EXPORT int32_t VORNAKAPI VornakCreateNT(void) {
 }
 
 // Kept for programs built against an older library; it opens nothing.
-VORNAK_EXPORT int32_t VORNAKAPI VornakCreateD(int32_t, int32_t) { return VORNAK_OPEN_NO_DEVICE; }
+VORNAK_EXPORT int32_t VORNAKAPI VornakCreateD(int32_t, int32_t) {
+  return VORNAK_OPEN_NO_DEVICE;
+}
 
-VORNAK_EXPORT void VORNAKAPI VornakFree(void) { ReleaseDevice(); }
+VORNAK_EXPORT void VORNAKAPI VornakFree(void) {
+  ReleaseDevice();
+}
 
 }  // extern "C"

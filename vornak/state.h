@@ -19,7 +19,7 @@ struct LibraryState {
   LinkKind link = LinkKind::VirtualDevice;
   bool claimed = false;  // the virtual device's channel is claimed and not yet released
   bool packetHeld = false;
-  TVornakPacket holding{};  // the packet fetched by the last successful VornakPacketReady
+  TVornakPacket holding{};    // the packet fetched by the last successful VornakPacketReady
   bool pageNumInHex = false;  // page-number form: false decimal, true hexadecimal
   bool tunerPresent = false;  // set by every card start-up
   // Every exchange with the virtual device goes through these two blocks. Only card

@@ -20,8 +20,7 @@ constexpr uint8_t kLowVhf = 0xA0, kHighVhf = 0x90, kUhf = 0x30;
 extern "C" {
 
 VORNAK_EXPORT void VORNAKAPI VornakSetTuner(int32_t kHz) {
-  const int32_t divider =
-      int32_t(std::llround((kHz * 0.001L + kIntermediateMHz) * kStepsPerMHz));
+  const int32_t divider = int32_t(std::llround((kHz * 0.001L + kIntermediateMHz) * kStepsPerMHz));
   const uint8_t band = divider <= kLowBandLastDivider    ? kLowVhf
                        : divider <= kHighBandLastDivider ? kHighVhf
                                                          : kUhf;

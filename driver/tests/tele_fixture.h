@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,11 @@
 #include "nt/kernel.h"
 #include "pc/machine.h"
 #include "pc/testing/virtual_machine.h"
+#include "tele_service.h"
 #include "telepublic.h"
 #include "vornak.h"
 
 namespace teletest {
-
-inline constexpr uint32_t kBase = 0xD0000;
-inline constexpr int kIrq = 10;
 
 // A card window that answers like the Vornak card's loader after a reset and otherwise
 // keeps what is written; the test puts packets into its slots.
@@ -84,30 +83,6 @@ class SlotCard : public pc::IsaWindow {
 
 // Line 6 in the card's bit order, a frame position that is accepted.
 inline constexpr uint8_t kLine6 = 0x60, kLine21 = 0xA8, kFrameOk = 0x00;
-
-// The registry of a machine with the tele service. `parameters` is the body of the
-// Parameters key; without it the key is left out.
-inline std::string ServiceRegistry(const std::string* parameters, int start = 3) {
-  char start_line[64];
-  std::snprintf(start_line, sizeof start_line, "\"Start\"=dword:%08x\n", start);
-  std::string reg =
-      "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\tele]\n"
-      "\"Type\"=dword:00000001\n" +
-      std::string(start_line) + "\"ImagePath\"=\"\\\\SystemRoot\\\\System32\\\\drivers\\\\tele.sys\"\n";
-  if (parameters) reg += "\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\tele\\Parameters]\n" + *parameters;
-  return reg;
-}
-
-inline std::string Parameters(uint32_t base, uint32_t irq) {
-  char text[96];
-  std::snprintf(text, sizeof text, "\"Base\"=dword:%08x\n\"IRQ\"=dword:%08x\n", base, irq);
-  return text;
-}
-
-// The profile lines that put the machine on the build's system folder and a registry.
-inline std::string SystemLines() {
-  return std::string("SystemDir=") + TELE_SYSTEM_DIR + "\nRegistry=system.reg\nDebugLog=debug.log\n";
-}
 
 // A virtual-clock NT machine with the tele service set to start on demand and, unless
 // told otherwise, a SlotCard at kBase.
@@ -172,6 +147,23 @@ class Tele {
 
  private:
   HANDLE h_;
+};
+
+// A test with the driver started on a SlotCard and one handle open; at the end the
+// verifier must have found nothing.
+class LoadedTele : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(m_.Load(), 0);
+    ASSERT_TRUE(tele_.emplace().ok());
+  }
+  void TearDown() override {
+    tele_.reset();
+    EXPECT_TRUE(nt::VerifierFindings().empty());
+  }
+
+  TeleMachine m_;
+  std::optional<Tele> tele_;
 };
 
 }  // namespace teletest

@@ -23,9 +23,12 @@ bool StartsWith(const std::string& s, std::string_view prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string Resolve(const std::string& path, const std::string& base) {
-  if (path.empty() || std::filesystem::path(path).is_absolute() || base.empty()) return path;
-  return (std::filesystem::path(base) / path).string();
+PathResolver ResolverOf(const AirSettings& settings) {
+  if (settings.resolve) return settings.resolve;
+  return [base = settings.baseFolder](const std::string& path) {
+    if (path.empty() || std::filesystem::path(path).is_absolute() || base.empty()) return path;
+    return (std::filesystem::path(base) / path).string();
+  };
 }
 
 }  // namespace
@@ -38,17 +41,17 @@ std::optional<int64_t> ParseMHz(std::string_view text) {
   return std::llround(mhz * 1000);
 }
 
-Result<std::unique_ptr<Source>> MakeSource(const std::string& spec, const std::string& base) {
+Result<std::unique_ptr<Source>> MakeSource(const std::string& spec, const PathResolver& resolve) {
   using R = Result<std::unique_ptr<Source>>;
   if (spec == "builtin") return std::unique_ptr<Source>(std::make_unique<SerialScheduler>(MakeBuiltinProgramme()));
   if (StartsWith(spec, "t42:") || StartsWith(spec, "t42once:")) {
     const bool loop = StartsWith(spec, "t42:");
-    auto source = T42Source::Load(Resolve(spec.substr(spec.find(':') + 1), base), loop);
+    auto source = T42Source::Load(resolve(spec.substr(spec.find(':') + 1)), loop);
     if (!source) return R::Fail(source.error());
     return std::unique_ptr<Source>(std::move(source.value()));
   }
   if (StartsWith(spec, "tti:")) {
-    const std::string folder = Resolve(spec.substr(4), base);
+    const std::string folder = resolve(spec.substr(4));
     std::vector<std::string> skipped;
     auto pages = LoadTtiFolder(folder, skipped);
     for (const auto& message : skipped) std::fprintf(stderr, "Air: %s (page left out)\n", message.c_str());
@@ -64,18 +67,24 @@ Result<std::unique_ptr<Source>> MakeSource(const std::string& spec, const std::s
   return R::Fail("unknown source \"" + spec + "\" (builtin, t42:PATH, t42once:PATH or tti:DIR)");
 }
 
-Result<Air> Air::Build(const std::vector<StationSpec>& specs, const AirSettings& settings) {
+Result<Air> Air::Build(const std::vector<StationSpec>& specs, const AirSettings& settings,
+                       size_t* failed) {
+  auto fail = [&](size_t index, const std::string& message) {
+    if (failed) *failed = index;
+    return Result<Air>::Fail(message);
+  };
   if (settings.noise < 0 || settings.noise > 0.5)
-    return Result<Air>::Fail("the noise is a bit error rate from 0 to 0.5");
+    return fail(specs.size(), "the noise is a bit error rate from 0 to 0.5");
+  const PathResolver resolve = ResolverOf(settings);
   std::vector<Station> stations;
-  for (const StationSpec& spec : specs) {
+  for (size_t i = 0; i < specs.size(); ++i) {
+    const StationSpec& spec = specs[i];
     const std::string where = spec.where.empty() ? spec.mhz : spec.where;
     const auto carrier = ParseMHz(spec.mhz);
-    if (!carrier)
-      return Result<Air>::Fail(where + ": \"" + spec.mhz + "\" is not a frequency in MHz");
+    if (!carrier) return fail(i, where + ": \"" + spec.mhz + "\" is not a frequency in MHz");
     const std::string source = Trim(spec.source);
-    auto made = MakeSource(source, settings.baseFolder);
-    if (!made) return Result<Air>::Fail(where + ": " + made.error());
+    auto made = MakeSource(source, resolve);
+    if (!made) return fail(i, where + ": " + made.error());
     stations.push_back(Station{*carrier, source, std::move(made.value())});
   }
   return Air(std::move(stations), settings.noise, settings.seed);

@@ -15,6 +15,7 @@
 #include "air/result.h"
 #include "air/source.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -30,10 +31,14 @@ struct StationSpec {
   std::string where;
 };
 
+// Turns a path as the profile writes it into one the host can open.
+using PathResolver = std::function<std::string(const std::string&)>;
+
 struct AirSettings {
-  double noise = 0;  // bit error rate added everywhere, 0 to 0.5
-  uint64_t seed = 1;  // of the bit error generator
-  std::string baseFolder;  // for relative paths
+  double noise = 0;        // bit error rate added everywhere, 0 to 0.5
+  uint64_t seed = 1;       // of the bit error generator
+  std::string baseFolder;  // relative paths start here, unless `resolve` is given
+  PathResolver resolve;
 };
 
 struct Field {
@@ -51,8 +56,10 @@ struct Station {
 class Air {
  public:
   // Builds every station. Errors start with the station's `where`, and name the file and
-  // line where a source's file is at fault.
-  static Result<Air> Build(const std::vector<StationSpec>& stations, const AirSettings& settings);
+  // line where a source's file is at fault. `failed`, when given, gets the index of the
+  // station at fault, or stations.size() when the settings are.
+  static Result<Air> Build(const std::vector<StationSpec>& stations, const AirSettings& settings,
+                           size_t* failed = nullptr);
   Air(std::vector<Station> stations, double noise, uint64_t seed);
   Air(Air&&) = default;
   Air& operator=(Air&&) = default;
@@ -76,6 +83,6 @@ class Air {
 std::optional<int64_t> ParseMHz(std::string_view text);
 
 // One source from its profile form: builtin, t42:PATH, t42once:PATH, tti:DIR.
-Result<std::unique_ptr<Source>> MakeSource(const std::string& spec, const std::string& baseFolder);
+Result<std::unique_ptr<Source>> MakeSource(const std::string& spec, const PathResolver& resolve);
 
 }  // namespace air

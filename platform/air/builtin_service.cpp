@@ -19,17 +19,12 @@ constexpr int64_t kMinute = 60 * 1000000ll;
 constexpr char kGreen = 0x02, kYellow = 0x03, kCyan = 0x06, kWhite = 0x07;
 constexpr char kDoubleHeight = 0x0D, kMosaicBlue = 0x14, kNewBackground = 0x1D;
 
-std::string Row(std::string_view utf8) {
-  std::string text = ToTeletext(utf8, kNationalCzech);
-  text.resize(40, ' ');
-  return text;
-}
-
-// A row that opens with control codes (colours, double height) before its text.
+// A display row: control codes (colours, double height) as they stand, then the text.
 std::string Row(std::string_view controls, std::string_view utf8) {
   std::string row(controls);
-  row.append(utf8);
-  return Row(row);
+  row += ToTeletext(utf8, kNationalCzech);
+  row.resize(40, ' ');
+  return row;
 }
 
 std::string Row(char control, std::string_view utf8) { return Row(std::string_view(&control, 1), utf8); }
@@ -61,12 +56,12 @@ TtiPage TickerPage(const FieldTime& t) {
       "Vláda schválila rozpočet na příští rok",
       "Na D1 u Humpolce se tvoří kolona",
       "Praha: tramvaje na Smíchově opět jezdí",
-      "ČNB ponechala úrokové sazby beze změny",
+      "Centrální banka nemění úrokové sazby",
       "V Krkonoších napadlo 20 cm sněhu",
       "Sparta postoupila do čtvrtfinále poháru",
       "Brno otevřelo nový vánoční trh",
       "Zdražení energií: co čeká domácnosti",
-      "Ostrava hostí mistrovství v krasobruslení",
+      "Ostrava hostí mistrovství v bruslení",
       "Meteorologové varují před náledím",
   };
   constexpr int64_t kCount = std::size(kHeadlines);
@@ -77,7 +72,8 @@ TtiPage TickerPage(const FieldTime& t) {
   const int64_t first = t.local / kMinute;
   for (int i = 0; i < 5; ++i) {
     rows[6 + 3 * i] = Row(kWhite, kHeadlines[(first + i) % kCount]);
-    rows[7 + 3 * i] = Row(kYellow, "                             více 10" + std::to_string(2 + (first + i) % 3));
+    rows[7 + 3 * i] = Row(kYellow, (first + i) % 2 ? "                             více 103"
+                                                    : "                             více 102");
   }
   rows[23] = Row(kGreen, "Zprávy 102  Sport 200  Počasí 300");
   return page;
@@ -107,13 +103,15 @@ TtiPage RatesPage(const FieldTime& t) {
     // A small, repeatable drift per currency and minute.
     const uint64_t h = uint64_t(minute) * 0x9E3779B97F4A7C15ull ^ uint64_t(r) * 0xBF58476D1CE4E5B9ull;
     const int cents = c.hundredths + int(h >> 60) - 8;
+    // Columns are counted in teletext characters, so the name is converted first.
     char line[64];
-    std::snprintf(line, sizeof line, "%-7s %-9s %8d %9d,%02d", c.code, c.name, c.amount,
-                  cents / 100, cents % 100);
-    rows[r] = Row(kWhite, line);
+    std::snprintf(line, sizeof line, "%-7s %-9s %8d %9d,%02d", c.code,
+                  ToTeletext(c.name, kNationalCzech).c_str(), c.amount, cents / 100, cents % 100);
+    rows[r] = std::string(1, kWhite) + line;
+    rows[r].resize(40, ' ');
     r += 2;
   }
-  rows[23] = Row(kGreen, "Ekonomika 510  Burza 520  Obsah 100");
+  rows[23] = Row(kGreen, "Ekonomika 510  Obsah 100");
   return page;
 }
 

@@ -9,6 +9,11 @@
 #include <algorithm>
 
 namespace card {
+namespace {
+
+constexpr uint8_t kNoTuner = 0x0A;  // anything but 0x50 says no tuner
+
+}  // namespace
 
 Card::Card(const Settings& settings, air::Air air)
     : settings_(settings), air_(std::move(air)), tuner_(settings.powerOnKHz) {
@@ -61,7 +66,7 @@ void Card::WriteLocked(uint32_t offset, uint8_t value, int64_t now) {
     } else if (value != cardwin::kBlockTaken) {
       pending_ = Pending::Block;
       pendingGroups_ = vornak::kReversal[value];
-      pendingDue_ = now + kBlockDelay;
+      pendingDue_ = now + settings_.blockDelay;
     }
   } else if (offset == cardwin::kTunerCommand && value == cardwin::kTunerGo &&
              phase_ == Phase::Running) {
@@ -75,7 +80,8 @@ void Card::ReleaseFromReset() {
   image_.clear();
   imageBroken_ = false;
   memory_[cardwin::kLoaderMailbox] = cardwin::kLoaderReady;
-  if (settings_.tunerFitted) memory_[cardwin::kTunerId] = cardwin::kTunerFitted;
+  // The id byte lies in the block area, so a card without a tuner must say so too.
+  memory_[cardwin::kTunerId] = settings_.tunerFitted ? cardwin::kTunerFitted : kNoTuner;
 }
 
 void Card::AdvanceLoader(int64_t now) {

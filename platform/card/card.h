@@ -3,9 +3,9 @@
 //
 // State changes only through bus accesses and the passing of emulated time:
 //   - 0x000: 0xFF holds the controller in reset, 0x00 releases it; the loader then answers
-//     with 0x2E at 0xC00 and, when a tuner is fitted, 0x50 at 0xC3B.
+//     with 0x2E at 0xC00 and 0x50 at 0xC3B when a tuner is fitted (0x0A when not).
 //   - 0xC00: a block count (bit-reversed) hands over the groups at 0xC01; the loader takes
-//     them kBlockDelay later and writes 0 there. 0xFF ends the download; an intact image
+//     them a block delay later (30 ms unless the profile says otherwise) and writes 0 there. 0xFF ends the download; an intact image
 //     starts the firmware kStartDelay later, anything else leaves the card silent.
 //   - 0xFFC: 1 hands the tuner the command at 0xFF8 to 0xFFB (the firmware passes it on).
 //   - 0xFFE, 0xFFF: reading acknowledges the interrupt.
@@ -25,7 +25,7 @@
 
 namespace card {
 
-inline constexpr int64_t kBlockDelay = 30000;  // microseconds from handover to taken
+inline constexpr int64_t kBlockDelay = 30000;  // microseconds from handover to taken (default)
 inline constexpr int64_t kStartDelay = 50000;  // from the end mark to the firmware running
 inline constexpr int64_t kIdleTick = 10000;    // how often an idle controller looks around
 
@@ -37,6 +37,7 @@ class Card : public pc::IsaWindow {
     bool tunerFitted = true;
     std::optional<int64_t> powerOnKHz;  // where the tuner stands at power-on
     int64_t bootLocalMicros = 0;        // local time of emulated time 0, for the headers
+    int64_t blockDelay = kBlockDelay;   // a slow loader makes the library wait longer
   };
 
   // At power-on the loader runs, as after a release from reset.

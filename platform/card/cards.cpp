@@ -53,20 +53,18 @@ air::Air BuildAir(const pc::Profile& profile, const pc::CardProfile& c) {
   for (const pc::AirEntry& entry : profile.air())
     stations.push_back({entry.key, entry.source, "[Air] " + entry.key});
   air::AirSettings settings;
-  settings.baseFolder = profile.dir();
+  settings.resolve = [&profile](const std::string& path) { return profile.Resolve(path); };
   settings.seed = uint64_t(c.number);
   if (const std::string noise = profile.Get(c.section, "Noise"); !noise.empty())
     settings.noise = pc::ParseNumber(noise).value_or(-1);
   if (const std::string seed = profile.Get(c.section, "Seed"); !seed.empty())
     settings.seed = uint64_t(pc::ParseInteger(seed).value_or(1));
-  auto built = air::Air::Build(stations, settings);
+  size_t failed = 0;
+  auto built = air::Air::Build(stations, settings, &failed);
   if (!built) {
-    const bool noiseFault = built.error().rfind("the noise", 0) == 0;
-    const int line = noiseFault ? profile.LineOf(c.section, "Noise") : 0;
-    int stationLine = 0;
-    for (const pc::AirEntry& entry : profile.air())
-      if (built.error().rfind("[Air] " + entry.key + ":", 0) == 0) stationLine = entry.line;
-    profile.Fail(noiseFault ? line : stationLine, built.error());
+    const int line = failed < profile.air().size() ? profile.air()[failed].line
+                                                   : profile.LineOf(c.section, "Noise");
+    profile.Fail(line, built.error());
   }
   return std::move(built.value());
 }
@@ -83,6 +81,13 @@ void Boot() {
     settings.tunerFitted = c.tuner != 0;
     settings.powerOnKHz = PowerOnKHz(profile, c);
     settings.bootLocalMicros = machine.boot_local_micros();
+    if (const std::string delay = profile.Get(c.section, "LoaderDelay"); !delay.empty()) {
+      const int64_t ms = pc::ParseInteger(delay).value_or(-1);
+      if (ms < 0 || ms > 60000)
+        profile.Fail(profile.LineOf(c.section, "LoaderDelay"),
+                     "LoaderDelay must be between 0 and 60000 ms, not " + delay);
+      settings.blockDelay = ms * 1000;
+    }
     in->card = std::make_unique<Card>(settings, BuildAir(profile, c));
     machine.bus().Map(c.base, cardwin::kSize, in->card.get());
     Installed* raw = in.get();
@@ -106,6 +111,7 @@ void Shutdown() {
 const bool registered = [] {
   pc::AddProfileKey("Card", "Noise", pc::ValueKind::Number);
   pc::AddProfileKey("Card", "Seed", pc::ValueKind::Integer);
+  pc::AddProfileKey("Card", "LoaderDelay", pc::ValueKind::Integer);
   pc::RegisterComponent({"card", pc::kOrderHardware, Boot, Shutdown});
   return true;
 }();

@@ -5,6 +5,7 @@
 //   Tuned=559.25   where the tuner stands at power-on (MHz); default the first [Air] station
 //   Noise=0.001    bit error rate added to what this card receives (default 0)
 //   Seed=7         of its bit error generator (default: the card's number)
+//   LoaderDelay=30 milliseconds the loader takes to take a block (default 30): a slow card
 #pragma once
 
 #include "card/card.h"

@@ -20,7 +20,9 @@ struct Vmm {
   std::map<int, std::shared_ptr<VornakVxd>> loaded;
 };
 
-Vmm& TheVmm() { return pc::Machine::Get().State<Vmm>(); }
+Vmm& TheVmm() {
+  return pc::Machine::Get().State<Vmm>();
+}
 
 std::string Upper(std::string text) {
   for (char& c : text) c = char(std::toupper(uint8_t(c)));

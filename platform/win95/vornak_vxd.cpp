@@ -116,8 +116,12 @@ DWORD VxdClient::Control(DWORD code, const void* in, DWORD in_size, void* out, D
       output[0] = vxd_->HeldByOther(this) ? 1 : 0;
       *done = 1;
       return ERROR_SUCCESS;
-    case vxd::kClaim: vxd_->Claim(this); return ERROR_SUCCESS;
-    case vxd::kRelease: vxd_->Release(this); return ERROR_SUCCESS;
+    case vxd::kClaim:
+      vxd_->Claim(this);
+      return ERROR_SUCCESS;
+    case vxd::kRelease:
+      vxd_->Release(this);
+      return ERROR_SUCCESS;
     case vxd::kFetchPacket: {
       if (!needs(0, vxd::kPacketRecordSize)) return ERROR_INVALID_PARAMETER;
       std::optional<TVornakPacket> record = vxd_->TakePacket();
@@ -126,7 +130,8 @@ DWORD VxdClient::Control(DWORD code, const void* in, DWORD in_size, void* out, D
       *done = vxd::kPacketRecordSize;
       return ERROR_SUCCESS;
     }
-    default: return ERROR_INVALID_FUNCTION;
+    default:
+      return ERROR_INVALID_FUNCTION;
   }
 }
 

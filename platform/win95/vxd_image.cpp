@@ -124,7 +124,8 @@ std::optional<VxdIdentity> ReadVxdImage(const std::string& bytes, std::string* w
         ++entries;
         break;
       }
-      default: return Fail(why, "unknown record kind " + std::to_string(kind));
+      default:
+        return Fail(why, "unknown record kind " + std::to_string(kind));
     }
   }
   if (names.size() != 6 || ids.size() != 2 || entries != 4)
@@ -135,8 +136,7 @@ std::optional<VxdIdentity> ReadVxdImage(const std::string& bytes, std::string* w
   const std::string& name = names[0];
   if (name.size() != 7 || !SameNoCase(name.substr(0, 6), vxd::kNamePrefix))
     return Fail(why, "not a device of the Vornak card: " + name);
-  if (ids[0] != DeviceIdOf(name[6]))
-    return Fail(why, "identifier does not belong to " + name);
+  if (ids[0] != DeviceIdOf(name[6])) return Fail(why, "identifier does not belong to " + name);
   return VxdIdentity{name, ids[0]};
 }
 

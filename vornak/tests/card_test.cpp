@@ -28,8 +28,10 @@ std::string Firmware() {
 // The tele service, started with the system, from the driver image of this build.
 std::string Registry(uint32_t base) {
   char parameters[96];
-  std::snprintf(parameters, sizeof parameters, "\"Base\"=dword:%08x\n\"IRQ\"=dword:0000000a\n", base);
-  return std::string("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\tele]\n") +
+  std::snprintf(parameters, sizeof parameters, "\"Base\"=dword:%08x\n\"IRQ\"=dword:0000000a\n",
+                base);
+  return std::string(
+             "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\tele]\n") +
          "\"Type\"=dword:00000001\n\"Start\"=dword:00000002\n\"ImagePath\"=\"" + TELE_DRIVER_FILE +
          "\"\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\tele\\Parameters]\n" +
          parameters;

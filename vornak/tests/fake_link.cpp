@@ -105,7 +105,9 @@ DWORD FakeVxd::Control(DWORD code, const void* in, DWORD in_size, void* out, DWO
       std::memcpy(output, &card_.irqCount, 4);
       *done = 4;
       break;
-    case vxd::kWriteCardByte: card_.WriteByte(address, input[2]); break;
+    case vxd::kWriteCardByte:
+      card_.WriteByte(address, input[2]);
+      break;
     case vxd::kReadCardByte:
       output[0] = card_.Read(address);
       *done = 1;
@@ -115,14 +117,16 @@ DWORD FakeVxd::Control(DWORD code, const void* in, DWORD in_size, void* out, DWO
       *done = 1;
       break;
     case vxd::kClaim:
-    case vxd::kRelease: break;
+    case vxd::kRelease:
+      break;
     case vxd::kFetchPacket:
       if (card_.packets.empty()) break;
       std::memcpy(output, &card_.packets.front(), sizeof(TVornakPacket));
       card_.packets.pop_front();
       *done = vxd::kPacketRecordSize;
       break;
-    default: ADD_FAILURE() << "function " << code << " is not one of the virtual device's";
+    default:
+      ADD_FAILURE() << "function " << code << " is not one of the virtual device's";
   }
   return ERROR_SUCCESS;
 }

@@ -30,15 +30,15 @@ class FakeCard {
     int64_t when;  // emulated microseconds
   };
 
-  bool present = true;    // an absent card reads 0xFF everywhere, as an empty bus does
+  bool present = true;          // an absent card reads 0xFF everywhere, as an empty bus does
   uint8_t loaderAnswer = 0x2E;  // what the loader leaves at 0xC00 after a reset
   uint8_t tunerId = 0x50;       // and at 0xC3B
-  int answerOnPoll = 1;   // the mailbox reads 0 on this read after a handover; 0: never
+  int answerOnPoll = 1;         // the mailbox reads 0 on this read after a handover; 0: never
 
   std::array<uint8_t, 0x1000> memory{};
-  std::vector<Write> writes;               // every write, in order
-  std::vector<std::vector<uint8_t>> blocks; // each block handed over, as the loader saw it
-  std::deque<TVornakPacket> packets;       // what the slicer will deliver, in order
+  std::vector<Write> writes;                 // every write, in order
+  std::vector<std::vector<uint8_t>> blocks;  // each block handed over, as the loader saw it
+  std::deque<TVornakPacket> packets;         // what the slicer will deliver, in order
   uint32_t irqCount = 0;
 
   uint8_t Read(uint16_t address);

@@ -134,9 +134,8 @@ TEST_P(Opens, OpenSetsThePageNumberFormBackToDecimal) {
 // A second open without VornakFree gives back the first device before it opens again.
 TEST_P(Opens, SecondOpenReleasesTheFirstDevice) {
   ASSERT_EQ(Open(), VORNAK_OPEN_OK);
-  auto first = GetParam() == Link::VirtualDevice
-                   ? std::static_pointer_cast<win32::Device>(vxd)
-                   : std::static_pointer_cast<win32::Device>(tele);
+  auto first = GetParam() == Link::VirtualDevice ? std::static_pointer_cast<win32::Device>(vxd)
+                                                 : std::static_pointer_cast<win32::Device>(tele);
   vxd = std::make_shared<linktest::FakeVxd>(card);
   tele = std::make_shared<linktest::FakeTele>(card);
   auto* firstLog = GetParam() == Link::VirtualDevice
@@ -205,8 +204,8 @@ TEST_P(Packets, AddressDecoding) {
     uint8_t magazine;  // the raw first byte when the row is 254
   };
   const Case cases[] = {
-      {0x15, 0x15, 0, 0}, {0xD0, 0x15, 1, 0}, {0x02, 0x15, 0, 1}, {0xEA, 0xEA, 31, 7},
-      {0x14, 0x15, 254, 0x14}, {0x15, 0x14, 254, 0x15},
+      {0x15, 0x15, 0, 0},  {0xD0, 0x15, 1, 0},      {0x02, 0x15, 0, 1},
+      {0xEA, 0xEA, 31, 7}, {0x14, 0x15, 254, 0x14}, {0x15, 0x14, 254, 0x15},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << int(c.a0) << " " << int(c.a1));

@@ -20,7 +20,9 @@ std::string Image(size_t size) {
   return bytes;
 }
 
-std::string BytesOf(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+std::string BytesOf(const std::vector<uint8_t>& v) {
+  return std::string(v.begin(), v.end());
+}
 
 class Startup : public LinkFixture {};
 
@@ -29,8 +31,8 @@ TEST_P(Startup, DownloadsTheImageInBlocksOfAtMost200Groups) {
     const char* what;
     int size;  // -1: no image in the system folder
     int32_t result;
-    std::vector<int> blocks;        // groups per block the loader received
-    std::vector<uint8_t> mailbox;   // what the library wrote to 0xC00, in order
+    std::vector<int> blocks;       // groups per block the loader received
+    std::vector<uint8_t> mailbox;  // what the library wrote to 0xC00, in order
   };
   const Case cases[] = {
       {"empty image", 0, VORNAK_OPEN_OK, {}, {0xFF}},

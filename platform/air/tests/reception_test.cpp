@@ -9,8 +9,16 @@ namespace {
 
 constexpr int64_t kCarrier = 559250;
 
+air::AirSettings Settings(double noise, uint64_t seed = 1, const std::string& base = "") {
+  air::AirSettings settings;
+  settings.noise = noise;
+  settings.seed = seed;
+  settings.baseFolder = base;
+  return settings;
+}
+
 air::Air BuiltinAir(double noise = 0, uint64_t seed = 1) {
-  auto air = air::Air::Build({{"559.25", "builtin", ""}}, {noise, seed, ""});
+  auto air = air::Air::Build({{"559.25", "builtin", ""}}, Settings(noise, seed));
   EXPECT_TRUE(air) << air.error();
   return std::move(air.value());
 }
@@ -89,7 +97,7 @@ TEST(Reception, SameSeedSameErrorsOtherSeedOtherErrors) {
 TEST(Reception, NearestStationWinsAndAOncePlayedRecordingGoesOffAir) {
   auto air = air::Air::Build(
       {{"559.25", "builtin", ""}, {"559.55", "t42once:arte-tnt-dvbt-teletext.t42", ""}},
-      {0, 1, AIR_TEST_DATA});
+      Settings(0, 1, AIR_TEST_DATA));
   ASSERT_TRUE(air) << air.error();
   EXPECT_EQ(air->FirstCarrierKHz(), kCarrier);
   // 559.45 lies 200 kHz from the first and 100 kHz from the second: the recording wins.
@@ -119,7 +127,7 @@ TEST(Reception, BadStationsSayWhereAndWhatIsWrong) {
     ASSERT_FALSE(air) << c.source;
     EXPECT_EQ(air.error().rfind(c.message, 0), 0u) << air.error();
   }
-  auto noisy = air::Air::Build({}, {0.7, 1, ""});
+  auto noisy = air::Air::Build({}, Settings(0.7));
   ASSERT_FALSE(noisy);
   EXPECT_EQ(noisy.error(), "the noise is a bit error rate from 0 to 0.5");
 }

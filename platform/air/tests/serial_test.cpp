@@ -1,11 +1,14 @@
 // The serial-mode service and the built-in Czech programme, observed as a receiver would
 // see them: field after field on a stepped clock.
+#include "air/air.h"
 #include "air/builtin_service.h"
 #include "air/serial_scheduler.h"
 #include "decode.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -53,7 +56,8 @@ TEST(BuiltinService, EveryPageFileParses) {
 }
 
 // Ten seconds of the service: headers of every magazine including 8 in serial mode with
-// the Czech option, rows that all pass parity, and the time-filling header.
+// the Czech option, rows that all pass parity and hold only what was meant, and the
+// time-filling header.
 TEST(BuiltinService, SendsDecodableHeadersAndRowsOfGoodParity) {
   auto service = Builtin();
   const auto sent = Fields(service, 0, 500);
@@ -70,7 +74,10 @@ TEST(BuiltinService, SendsDecodableHeadersAndRowsOfGoodParity) {
       EXPECT_EQ(airtest::Text(s.packet, 10).find(airtest::kParityError), std::string::npos);
     } else if (a.row <= 25) {
       ++rows;
-      EXPECT_EQ(airtest::Text(s.packet).find(airtest::kParityError), std::string::npos) << "row " << a.row;
+      const std::string text = airtest::Text(s.packet);
+      EXPECT_EQ(text.find(airtest::kParityError), std::string::npos) << "row " << a.row;
+      // No page of the service holds a '?': one would be a letter the conversion missed.
+      EXPECT_EQ(text.find('?'), std::string::npos) << text;
     }
   }
   EXPECT_EQ(magazines, (std::set<int>{1, 2, 3, 4, 5, 6, 8}));
@@ -161,6 +168,29 @@ TEST(SerialScheduler, WithNothingToSendOnlyTimeFillingHeadersGoOut) {
   const auto sent = Fields(service, 0, 3);
   ASSERT_EQ(sent.size(), 3u);
   for (const auto& s : sent) EXPECT_EQ(PageOf(s.packet), 0x8FF);
+}
+
+}  // namespace
+
+namespace {
+
+// A folder of page files goes out like the built-in service, under the folder's name and
+// with the header in the first page's language.
+TEST(TtiFolderStation, SendsItsPagesWithAnEnglishHeader) {
+  const auto folder = std::filesystem::temp_directory_path() / "NEWSDESK";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "P150.tti") << "PN,15000\nPS,8000\nOL,1,Weather\nOL,2,\x1b" "CSunny\n";
+  std::ofstream(folder / "notes.txt") << "not a page\n";
+  auto air = air::Air::Build({{"559.25", "tti:" + folder.string(), ""}}, {});
+  ASSERT_TRUE(air) << air.error();
+  const auto field = air->Receive(559250, {0, kBootLocal});
+  ASSERT_GE(field.packets.size(), 4u);
+  const auto& header = field.packets[1].bytes;  // after the time-filling header that opens a cycle
+  EXPECT_EQ(PageOf(field.packets[0].bytes), 0x8FF);
+  EXPECT_EQ(PageOf(header), 0x150);
+  EXPECT_EQ(airtest::Text(header, 10), "NEWSDESK  150 Wed16 Dec 08:00:00");
+  EXPECT_EQ(airtest::Text(field.packets[2].bytes).substr(0, 7), "Weather");
+  EXPECT_EQ(airtest::Text(field.packets[3].bytes).substr(0, 6), "\x03Sunny");
 }
 
 }  // namespace

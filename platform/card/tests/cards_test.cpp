@@ -56,9 +56,14 @@ TEST(Cards, VirtualRunsRepeatExactly) {
   EXPECT_EQ(Record(), first);
 }
 
-TEST(CardsDeathTest, ABadStationStopsTheMachineNamingTheProfileLine) {
+// A fault in what the profile says stops the machine at boot with the line at fault.
+TEST(CardsDeathTest, ProfileFaultsStopTheMachineNamingTheLine) {
   EXPECT_EXIT(pc::testing::VirtualMachine vm("[Card]\n[Air]\n559.25=t42:missing.t42\n"),
               testing::ExitedWithCode(1), "machine.ini:6: .*missing.t42: cannot open the recording");
+  EXPECT_EXIT(pc::testing::VirtualMachine vm("[Card]\nNoise=0.9\n[Air]\n559.25=builtin\n"),
+              testing::ExitedWithCode(1), "machine.ini:5: the noise is a bit error rate");
+  EXPECT_EXIT(pc::testing::VirtualMachine vm("[Card]\nLoaderDelay=-5\n"),
+              testing::ExitedWithCode(1), "machine.ini:5: LoaderDelay must be between 0 and 60000");
 }
 
 }  // namespace

@@ -32,10 +32,13 @@ TEST(Loader, AnswersAfterResetWithReadyMarkAndTunerId) {
   EXPECT_EQ(card.Read(cardwin::kTunerId), cardwin::kTunerFitted);
 }
 
-TEST(Loader, CardWithoutTunerLeavesTheIdByteAlone) {
+// The id byte shares its address with the block area and the slots; a card without a
+// tuner must not let a byte left there pass for a tuner.
+TEST(Loader, CardWithoutTunerSaysSoWhateverWasLeftInTheIdByte) {
   pc::testing::VirtualMachine vm("[Card]\nTuner=0\n[Air]\n559.25=builtin\n");
   CardDriver card;
-  EXPECT_EQ(card.Startup({}), 0);
+  card.Write(cardwin::kTunerId, cardwin::kTunerFitted);
+  EXPECT_EQ(card.Startup(card::MakeFirmwareImage()), 0);
   EXPECT_FALSE(card.tunerPresent);
 }
 
@@ -51,6 +54,26 @@ TEST(Loader, TakesABlockAfterAShortDelay) {
   EXPECT_EQ(card.Read(cardwin::kLoaderMailbox), 0x80);
   pc::Sleep(2);
   EXPECT_EQ(card.Read(cardwin::kLoaderMailbox), 0);
+}
+
+// A slow loader: the library polls every 200 ms, ten times. A block taken before the tenth
+// poll counts; one taken later is reported (code 5), and the image it belonged to never
+// starts.
+TEST(Loader, ASlowLoaderIsWaitedForTenPolls) {
+  struct Case {
+    int delayMs;
+    int code;
+    bool runs;
+  } cases[] = {{1900, 0, true}, {2100, 5, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.delayMs);
+    pc::testing::VirtualMachine vm("[Card]\nLoaderDelay=" + std::to_string(c.delayMs) +
+                                   "\n[Air]\n559.25=builtin\n");
+    CardDriver card;
+    EXPECT_EQ(card.Startup(card::MakeFirmwareImage()), c.code);
+    pc::Sleep(3000000);
+    EXPECT_EQ(card::FindCard(1)->phase() == card::Card::Phase::Running, c.runs);
+  }
 }
 
 TEST(Loader, ImagesThatAreNotTheFirmwareLeaveTheCardSilent) {

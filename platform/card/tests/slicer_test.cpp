@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -80,7 +82,7 @@ TEST(Slicer, SlotsHoldTheFieldsPacketsInTheCardsBitOrder) {
   Isr isr;
   pc::Sleep(200000);
   ASSERT_FALSE(isr.seen.empty());
-  auto reference = air::Air::Build({{"559.25", "builtin", ""}}, {0, 1, ""});
+  auto reference = air::Air::Build({{"559.25", "builtin", ""}}, {});
   ASSERT_TRUE(reference) << reference.error();
   for (const Snapshot& s : isr.seen) {
     const int64_t field = s.when / 20000;
@@ -114,13 +116,22 @@ TEST(Slicer, NoSignalNoInterrupts) {
   EXPECT_EQ(isr.seen.size(), 50u);
 }
 
+std::string FileContents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A recording named as a Windows profile would name it, relative to the profile's folder;
+// played once, every packet arrives and then the interrupts stop.
 TEST(Slicer, OncePlayedRecordingGoesQuietAtItsEnd) {
-  // The ARTE recording holds 6412 packets: 401 fields.
-  Running r(std::string("[Card]\n[Air]\n559.25=t42once:") + CARD_TEST_DATA +
-            "/arte-tnt-dvbt-teletext.t42\n");
+  pc::testing::VirtualMachine vm(
+      "[Card]\n[Air]\n559.25=t42once:recordings\\arte.t42\n",
+      {{"recordings/arte.t42", FileContents(CARD_TEST_DATA "/arte-tnt-dvbt-teletext.t42")}});
+  CardDriver driver;
+  ASSERT_EQ(driver.Startup(card::MakeFirmwareImage()), 0);
   Isr isr;
   pc::Sleep(10000000);
-  EXPECT_EQ(isr.seen.size(), 401u);
+  EXPECT_EQ(isr.seen.size(), 401u);  // 6412 packets, 16 a field
   int kept = 0;
   for (const auto& s : isr.seen)
     for (const auto& slot : s.slots) kept += Accepted(slot);

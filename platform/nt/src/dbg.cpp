@@ -17,6 +17,9 @@ extern "C" NTKERNELAPI ULONG DbgPrint(PCSTR Format, ...) {
   Kernel& k = K();
   std::lock_guard<std::mutex> guard(k.dbg_mu);
   k.debug_output += text;
+  // A long run keeps the newest output only.
+  constexpr size_t kKept = 4 << 20;
+  if (k.debug_output.size() > kKept) k.debug_output.erase(0, k.debug_output.size() - kKept / 2);
   if (!k.debug_log_path.empty()) {
     if (FILE* f = std::fopen(k.debug_log_path.c_str(), "a")) {
       std::fputs(text, f);

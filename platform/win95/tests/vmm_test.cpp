@@ -22,8 +22,9 @@ using pc::testing::VirtualMachine;
 const std::string kMaster = win95::MakeVxdImage("VORNAKM", 0x7FEE);
 
 std::string Profile(const std::string& family, int channel) {
-  return "Windows=" + family + "\n[Card]\nBase=0xD0000\nIRQ=10\nChannel=" +
-         std::to_string(channel) + "\n[Air]\n49.75=builtin\n";
+  return "Windows=" + family +
+         "\n[Card]\nBase=0xD0000\nIRQ=10\nChannel=" + std::to_string(channel) +
+         "\n[Air]\n49.75=builtin\n";
 }
 
 HANDLE OpenVxd(const std::string& name) {
@@ -59,8 +60,8 @@ TEST(Vmm95, LoadsOnlyAnImageThatAgreesWithTheNameOpened) {
     const char* name;
     bool opens;
   };
-  const Case cases[] = {{"VORNAKM", true}, {"vornakm", true}, {"VORNAK2", true},
-                        {"VORNAK3", false}, {"VORNAK4", false}, {"VORNAK5", false},
+  const Case cases[] = {{"VORNAKM", true},   {"vornakm", true},  {"VORNAK2", true},
+                        {"VORNAK3", false},  {"VORNAK4", false}, {"VORNAK5", false},
                         {"VORNAK-2", false}, {"TELE", false}};
   for (const Case& c : cases) {
     SetLastError(0);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "pc/testing/virtual_machine.h"
@@ -21,7 +23,8 @@ const std::string kIdBytes = "\xEE\x7F";
 // Positions of `pattern` from byte 1 on, each search starting one byte after the last hit.
 std::vector<size_t> Hits(const std::string& bytes, const std::string& pattern) {
   std::vector<size_t> hits;
-  for (size_t at = bytes.find(pattern, 1); at != std::string::npos; at = bytes.find(pattern, at + 1))
+  for (size_t at = bytes.find(pattern, 1); at != std::string::npos;
+       at = bytes.find(pattern, at + 1))
     hits.push_back(at);
   return hits;
 }
@@ -49,12 +52,21 @@ TEST(VxdImage, MasterHoldsSixNamesAndTwoIdentifiersFromByteOne) {
   EXPECT_EQ(identity->id, 0x7FEE);
 }
 
+TEST(VxdImage, BuildWritesTheMasterBesideThePrograms) {
+  std::ifstream in(VORNAKM_VXD_FILE, std::ios::binary);
+  ASSERT_TRUE(in) << VORNAKM_VXD_FILE;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str(), kMaster);
+}
+
 TEST(VxdImage, PatchedCopiesReadAsTheirChannel) {
   struct Case {
     char channel;
     uint16_t id;
   };
-  for (const Case& c : {Case{'2', 0x7FF0}, Case{'9', 0x7FF7}, Case{'0', 0x7FEE}, Case{'A', 0x7FFF}}) {
+  for (const Case& c :
+       {Case{'2', 0x7FF0}, Case{'9', 0x7FF7}, Case{'0', 0x7FEE}, Case{'A', 0x7FFF}}) {
     std::string why;
     const auto identity = ReadVxdImage(Clone(kMaster, c.channel), &why);
     ASSERT_TRUE(identity) << c.channel << ": " << why;
