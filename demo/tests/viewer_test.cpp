@@ -31,6 +31,7 @@ struct TickCase {
   const char* quality;
   bool headerEmptied;
 };
+void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
 
 // The tick on chosen counters. No station is on the air, so the interrupt count stands
 // still unless a case pretends it moved.
@@ -53,8 +54,8 @@ TEST_P(Tick, ShowsVideoTeletextAndQuality) {
   EXPECT_EQ(form->paTTX->Color, c.ttx);
   EXPECT_EQ(form->paSignal->Color, c.bar);
   EXPECT_EQ(form->paSignal->Width, c.barWidth);
-  EXPECT_EQ(form->laSignal->Caption, c.quality);
-  EXPECT_EQ(form->paHeader->Caption, c.headerEmptied ? "" : "header");
+  EXPECT_EQ(form->laSignal->Caption.get(), c.quality);
+  EXPECT_EQ(form->paHeader->Caption.get(), c.headerEmptied ? "" : "header");
   EXPECT_EQ(form->LastIrqCount, count);
   EXPECT_EQ(form->GoodPackets, 0);
   EXPECT_EQ(form->BadPackets, 0);
@@ -83,18 +84,18 @@ TEST_P(Reception, ShowsTheBuiltInServiceLive) {
   TMainForm* form = CreateWindow();
   ASSERT_EQ(form->OpenResult, 0);
   EXPECT_TRUE(form->Edit1->Enabled);
-  EXPECT_EQ(form->paHeader->Caption, "paHeader");
+  EXPECT_EQ(form->paHeader->Caption.get(), "paHeader");
   RunUntil(pc::Now() + 1'100'000);
 
   EXPECT_EQ(form->paVideo->Color, clGreen);
   EXPECT_EQ(form->paTTX->Color, clGreen);
   EXPECT_EQ(form->paSignal->Color, clGreen);
   EXPECT_EQ(form->paSignal->Width, 104);
-  EXPECT_EQ(form->laSignal->Caption, "100.00%");
+  EXPECT_EQ(form->laSignal->Caption.get(), "100.00%");
   // Columns 8 to 39: the service name, the page number, the date and the time of day.
-  EXPECT_TRUE(std::regex_match(form->paHeader->Caption,
+  EXPECT_TRUE(std::regex_match(form->paHeader->Caption.get(),
                                std::regex("VLTAVA TV [1-8][0-9A-F]{2} st 16\\.12\\. 08:00:0[0-9]")))
-      << form->paHeader->Caption;
+      << form->paHeader->Caption.get();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Reception, ::testing::Values(Family::Nt, Family::Win95),
@@ -127,13 +128,13 @@ TEST_F(ViewerTest, CountsBadAddressesAndShowsTheHeaderAsReceived) {
   ASSERT_EQ(form->OpenResult, 0);
   RunUntil(pc::Now() + 1'100'000);
 
-  EXPECT_EQ(form->laSignal->Caption, "50.00%");
+  EXPECT_EQ(form->laSignal->Caption.get(), "50.00%");
   EXPECT_EQ(form->paSignal->Color, clRed);
   EXPECT_EQ(form->paSignal->Width, 52);
   EXPECT_EQ(form->paTTX->Color, clGreen);
   // The control code shows as a blank, the parity error as character 255.
-  EXPECT_EQ(form->paHeader->Caption, std::string("AB \xFFxyz") + std::string(25, ' '))
-      << form->paHeader->Caption;
+  EXPECT_EQ(form->paHeader->Caption.get(), std::string("AB \xFFxyz") + std::string(25, ' '))
+      << form->paHeader->Caption.get();
 }
 
 // ---- The frequency box ------------------------------------------------------------------
@@ -156,7 +157,7 @@ TEST_F(ViewerTest, FrequencyBoxTunesAtEveryKeyThatLeavesANumber) {
   for (const auto& [key, kHz] : keys) {
     ASSERT_TRUE(vcl::user::Type(std::string(1, key)));
     EXPECT_EQ(Tuned(), kHz) << "after " << form->Edit1->Text.get();
-    EXPECT_EQ(form->Label3->Caption, "");
+    EXPECT_EQ(form->Label3->Caption.get(), "");
   }
   EXPECT_EQ(win32::BeepCount(), 0);
 
@@ -165,7 +166,7 @@ TEST_F(ViewerTest, FrequencyBoxTunesAtEveryKeyThatLeavesANumber) {
   EXPECT_EQ(form->Edit1->Text.get(), "4");
   EXPECT_EQ(Tuned(), 4000);
   vcl::user::PressKey(VK_BACK);
-  EXPECT_EQ(form->Label3->Caption, "?");
+  EXPECT_EQ(form->Label3->Caption.get(), "?");
   EXPECT_EQ(win32::BeepCount(), 1);
   EXPECT_EQ(win32::LastBeepType(), 0u);
   EXPECT_EQ(Tuned(), 4000);
@@ -175,13 +176,13 @@ TEST_F(ViewerTest, FrequencyBoxTunesAtEveryKeyThatLeavesANumber) {
   int beeps = 1;
   for (const char* text : {"abc", "48,25", "-", "3e6", "-3e6", "1e400"}) {
     form->Edit1->Text = text;
-    EXPECT_EQ(form->Label3->Caption, "?") << text;
+    EXPECT_EQ(form->Label3->Caption.get(), "?") << text;
     EXPECT_EQ(win32::BeepCount(), ++beeps) << text;
     EXPECT_EQ(Tuned(), 4000) << text;
   }
 
   form->Edit1->Text = " 49.75 ";
-  EXPECT_EQ(form->Label3->Caption, "");
+  EXPECT_EQ(form->Label3->Caption.get(), "");
   EXPECT_EQ(Tuned(), 49750);
   EXPECT_EQ(win32::BeepCount(), beeps);
 }
@@ -195,11 +196,11 @@ TEST_F(ViewerTest, SystemDecimalSeparator) {
   form->Edit1->Text = "48,25";
   EXPECT_EQ(Tuned(), 48250);
   form->Edit1->Text = "48.25";
-  EXPECT_EQ(form->Label3->Caption, "?");
+  EXPECT_EQ(form->Label3->Caption.get(), "?");
   form->GoodPackets = 197;
   form->BadPackets = 3;
   form->tmUpdateTimer(form->tmUpdate);
-  EXPECT_EQ(form->laSignal->Caption, "98,50%");
+  EXPECT_EQ(form->laSignal->Caption.get(), "98,50%");
 }
 
 TEST_F(ViewerTest, NoTunerDisablesTheFrequencyBox) {
@@ -232,6 +233,7 @@ struct FailCase {
   MachineSpec machine;
   const char* message;
 };
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 class FailedOpen : public ViewerTest, public ::testing::WithParamInterface<FailCase> {};
 
