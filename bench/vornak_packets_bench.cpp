@@ -7,57 +7,37 @@
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include "cardwin.h"
 #include "codetables.h"
 #include "nt/kernel.h"
 #include "pc/machine.h"
 #include "pc/testing/virtual_machine.h"
+#include "tele_service.h"
 #include "vornak.h"
 
 namespace {
 
-constexpr uint32_t kBase = 0xD0000;
-constexpr int kIrq = 10;
+using teletest::kBase;
+using teletest::kIrq;
 constexpr int kTextSlots = 16;       // lines 6 to 21
 constexpr int kFillInterrupts = 62;  // 992 records: as many as the ring of 1000 takes whole
 
-// Enough of the card for the start-up (the loader answers, an empty image needs no block)
-// and for the driver (slots full of text packets).
-class BenchWindow : public pc::IsaWindow {
- public:
-  uint8_t Read(uint32_t offset) override {
-    std::lock_guard<std::mutex> guard(mu_);
-    return memory_[offset];
+// Slots full of text packets, as the card's firmware leaves them after a field.
+void FillSlots(uint8_t* memory) {
+  for (int slot = 0; slot < cardwin::kSlotCount; ++slot) {
+    TVornakPacket r{};
+    const bool text = slot < kTextSlots;
+    r.TVLineNum = vornak::kReversal[text ? 6 + slot : 0];
+    r.FramePos = vornak::kReversal[text ? 0 : 15];
+    r.TTXPacket[0] = vornak::HammingCodeword(uint8_t(1 + slot % 7));
+    r.TTXPacket[1] = vornak::HammingCodeword(uint8_t(slot % 12));
+    std::memset(r.TTXPacket + 2, 0x20, 40);
+    std::memcpy(&memory[cardwin::SlotAddress(slot)], &r, sizeof r);
   }
-  void Write(uint32_t offset, uint8_t value) override {
-    std::lock_guard<std::mutex> guard(mu_);
-    memory_[offset] = value;
-    if (offset == cardwin::kReset && value == cardwin::kResetRelease)
-      memory_[cardwin::kLoaderMailbox] = cardwin::kLoaderReady;
-  }
-  void FillSlots() {
-    std::lock_guard<std::mutex> guard(mu_);
-    for (int slot = 0; slot < cardwin::kSlotCount; ++slot) {
-      TVornakPacket r{};
-      const bool text = slot < kTextSlots;
-      r.TVLineNum = vornak::kReversal[text ? 6 + slot : 0];
-      r.FramePos = vornak::kReversal[text ? 0 : 15];
-      r.TTXPacket[0] = vornak::HammingCodeword(uint8_t(1 + slot % 7));
-      r.TTXPacket[1] = vornak::HammingCodeword(uint8_t(slot % 12));
-      std::memset(r.TTXPacket + 2, 0x20, 40);
-      std::memcpy(&memory_[cardwin::SlotAddress(slot)], &r, sizeof r);
-    }
-  }
-
- private:
-  std::mutex mu_;
-  std::array<uint8_t, cardwin::kSize> memory_{};
-};
+}
 
 const char* const kRegistry =
     "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\tele]\n"
@@ -70,14 +50,15 @@ void BM_PacketReadyAndGetNt(benchmark::State& state) {
   pc::testing::TestMachine machine("[Machine]\nWindows=NT\nClock=real\nRegistry=system.reg\n",
                                    {{"system.reg", kRegistry}, {"system32/KELDRIN.BIN", ""}});
   pc::IsaBus& bus = machine.machine().bus();
-  BenchWindow window;
+  // The loader answers and an empty image needs no block; one thread uses the window.
+  teletest::MemoryCard window;
   bus.Map(kBase, cardwin::kSize, &window);
   if (nt::LoadService("tele") != 0 || VornakCreateNT() != VORNAK_OPEN_OK) {
     state.SkipWithError("the card did not open");
     bus.Unmap(&window);
     return;
   }
-  window.FillSlots();
+  FillSlots(window.memory);
   auto fill = [&] {
     for (int i = 0; i < kFillInterrupts; ++i) bus.RaiseIrq(kIrq);
   };

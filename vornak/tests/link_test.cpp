@@ -134,18 +134,17 @@ TEST_P(Opens, OpenSetsThePageNumberFormBackToDecimal) {
 // A second open without VornakFree gives back the first device before it opens again.
 TEST_P(Opens, SecondOpenReleasesTheFirstDevice) {
   ASSERT_EQ(Open(), VORNAK_OPEN_OK);
-  auto first = GetParam() == Link::VirtualDevice ? std::static_pointer_cast<win32::Device>(vxd)
-                                                 : std::static_pointer_cast<win32::Device>(tele);
+  const auto firstVxd = vxd;
+  const auto firstTele = tele;
   vxd = std::make_shared<linktest::FakeVxd>(card);
   tele = std::make_shared<linktest::FakeTele>(card);
-  auto* firstLog = GetParam() == Link::VirtualDevice
-                       ? &std::static_pointer_cast<linktest::FakeVxd>(first)->log
-                       : &std::static_pointer_cast<linktest::FakeTele>(first)->log;
   devices = {{"TELE", tele}, {"VORNAKM", vxd}};
   ASSERT_EQ(Open(), VORNAK_OPEN_OK);
-  EXPECT_TRUE(firstLog->closed);
   if (GetParam() == Link::VirtualDevice) {
-    EXPECT_EQ(std::static_pointer_cast<linktest::FakeVxd>(first)->functions.back(), vxd::kRelease);
+    EXPECT_TRUE(firstVxd->log.closed);
+    EXPECT_EQ(firstVxd->functions.back(), vxd::kRelease);
+  } else {
+    EXPECT_TRUE(firstTele->log.closed);
   }
   EXPECT_FALSE(log().closed);
 }

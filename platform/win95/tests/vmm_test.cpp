@@ -74,9 +74,15 @@ TEST(Vmm95, LoadsOnlyAnImageThatAgreesWithTheNameOpened) {
   }
 }
 
+// Programs open virtual devices with creation disposition 0, which only the 95 family
+// takes; NT wants OPEN_EXISTING and has no such device anyway.
 TEST(Vmm95, NtFamilyHasNoVirtualDevices) {
   VirtualMachine vm(Profile("NT", 0), {{"system32/vornakm.vxd", kMaster}});
   EXPECT_EQ(OpenVxd("VORNAKM"), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(CreateFileA("\\\\.\\VORNAKM", 0, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(Vmm95, ServesTheCardOfItsChannelOrNone) {
