@@ -17,7 +17,7 @@ enum class Family { Nt, Win95 };
 
 inline const char* FamilyName(Family f) { return f == Family::Nt ? "NT" : "Win95"; }
 
-struct MachineSpec {
+struct MachineSetup {
   Family family = Family::Nt;
   std::string card = "Base=0xD0000\nIRQ=10\nChannel=0\n";  // keys of [Card]
   std::string air = "49.75=builtin\n";                      // keys of [Air]; empty: no station
@@ -41,13 +41,13 @@ inline std::string TeleRegistry() {
 }
 
 // The profile text after "[Machine]\n", and the files beside it.
-inline std::string ProfileTail(const MachineSpec& spec, pc::testing::TestMachine::Files& files) {
-  files = spec.files;
-  if (spec.firmware) files.push_back({"system32/KELDRIN.BIN", Firmware()});
-  std::string tail = spec.machineKeys;
-  if (spec.family == Family::Nt) {
+inline std::string ProfileTail(const MachineSetup& setup, pc::testing::TestMachine::Files& files) {
+  files = setup.files;
+  if (setup.firmware) files.push_back({"system32/KELDRIN.BIN", Firmware()});
+  std::string tail = setup.machineKeys;
+  if (setup.family == Family::Nt) {
     tail += "Windows=NT\n";
-    if (spec.driver) {
+    if (setup.driver) {
       files.push_back({"system.reg", TeleRegistry()});
       tail += "Registry=system.reg\n";
     }
@@ -55,15 +55,15 @@ inline std::string ProfileTail(const MachineSpec& spec, pc::testing::TestMachine
     tail += "Windows=95\n";
     files.push_back({"system32/vornakm.vxd", win95::MakeVxdImage("VORNAKM", 0x7FEE)});
   }
-  tail += "[Card]\n" + spec.card;
-  if (!spec.air.empty()) tail += "[Air]\n" + spec.air;
+  tail += "[Card]\n" + setup.card;
+  if (!setup.air.empty()) tail += "[Air]\n" + setup.air;
   return tail;
 }
 
 // A booted machine on the virtual clock.
-inline std::unique_ptr<pc::testing::VirtualMachine> Boot(const MachineSpec& spec) {
+inline std::unique_ptr<pc::testing::VirtualMachine> Boot(const MachineSetup& setup) {
   pc::testing::TestMachine::Files files;
-  const std::string tail = ProfileTail(spec, files);
+  const std::string tail = ProfileTail(setup, files);
   return std::make_unique<pc::testing::VirtualMachine>(tail, files);
 }
 

@@ -17,10 +17,10 @@ struct ProgramRun {
   int status = -1;
 };
 
-// Writes the machine of `spec` into a folder of its own and runs the program on it.
-ProgramRun RunProgram(const MachineSpec& spec, const char* seconds) {
+// Writes the machine of `setup` into a folder of its own and runs the program on it.
+ProgramRun RunProgram(const MachineSetup& setup, const char* seconds) {
   pc::testing::TestMachine::Files files;
-  const std::string tail = ProfileTail(spec, files);
+  const std::string tail = ProfileTail(setup, files);
   const std::string dir = pc::testing::MakeTempDir();
   std::filesystem::create_directories(dir + "/system32");
   for (const auto& [name, contents] : files) pc::testing::WriteFile(dir + "/" + name, contents);

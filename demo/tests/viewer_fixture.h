@@ -27,8 +27,8 @@ class ViewerTest : public ::testing::Test {
   }
 
   // Boots the machine and a new application; the window is not created yet.
-  void Boot(const MachineSpec& spec = {}) {
-    vm_ = ostreltest::Boot(spec);
+  void Boot(const MachineSetup& setup = {}) {
+    vm_ = ostreltest::Boot(setup);
     vcl::UseHeadless(out_);
     delete Application;
     Application = new TApplication;

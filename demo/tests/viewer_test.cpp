@@ -230,7 +230,7 @@ class StuckLoader : public win32::Device {
 
 struct FailCase {
   const char* name;
-  MachineSpec machine;
+  MachineSetup machine;
   const char* message;
 };
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
