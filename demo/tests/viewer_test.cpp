@@ -1,0 +1,289 @@
+// The viewer's window on the emulated card: what each tick shows, the header row, the
+// frequency box, and the failed opens.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "card/card.h"
+#include "card/cards.h"
+#include "vcl/forms/user.h"
+#include "viewer_fixture.h"
+#include "vornak.h"
+#include "win32/device.h"
+#include "win32/window.h"
+
+namespace ostreltest {
+namespace {
+
+// ---- The tick ---------------------------------------------------------------------------
+
+struct TickCase {
+  const char* name;
+  uint16_t good, bad;
+  bool irqMoved;
+  TColor video, ttx, bar;
+  int barWidth;
+  const char* quality;
+  bool headerEmptied;
+};
+void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
+
+// The tick on chosen counters. No station is on the air, so the interrupt count stands
+// still unless a case pretends it moved.
+class Tick : public ViewerTest, public ::testing::WithParamInterface<TickCase> {};
+
+TEST_P(Tick, ShowsVideoTeletextAndQuality) {
+  const TickCase& c = GetParam();
+  Boot({.air = ""});
+  TMainForm* form = CreateWindow();
+  ASSERT_EQ(form->OpenResult, 0);
+  form->paHeader->Caption = "header";
+  const int32_t count = VornakGetIRQCount();
+  form->LastIrqCount = c.irqMoved ? count + 1 : count;
+  form->GoodPackets = c.good;
+  form->BadPackets = c.bad;
+
+  form->tmUpdateTimer(form->tmUpdate);
+
+  EXPECT_EQ(form->paVideo->Color, c.video);
+  EXPECT_EQ(form->paTTX->Color, c.ttx);
+  EXPECT_EQ(form->paSignal->Color, c.bar);
+  EXPECT_EQ(form->paSignal->Width, c.barWidth);
+  EXPECT_EQ(form->laSignal->Caption.get(), c.quality);
+  EXPECT_EQ(form->paHeader->Caption.get(), c.headerEmptied ? "" : "header");
+  EXPECT_EQ(form->LastIrqCount, count);
+  EXPECT_EQ(form->GoodPackets, 0);
+  EXPECT_EQ(form->BadPackets, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Tick,
+    ::testing::Values(
+        TickCase{"NothingWithVideo", 0, 0, true, clGreen, clRed, clRed, 10, "", true},
+        TickCase{"NothingWithoutVideo", 0, 0, false, clRed, clGray, clRed, 10, "", true},
+        TickCase{"OnlyBad", 0, 7, true, clGreen, clGreen, clRed, 10, "10.00%", false},
+        TickCase{"AllGood", 20, 0, true, clGreen, clGreen, clGreen, 104, "100.00%", false},
+        TickCase{"NineteenInTwenty", 19, 1, true, clGreen, clGreen, clYellow, 99, "95.00%", false},
+        TickCase{"NineInTen", 9, 1, true, clGreen, clGreen, clRed, 94, "90.00%", false},
+        TickCase{"PacketsWithoutVideo", 5, 0, false, clRed, clGreen, clGreen, 104, "100.00%", false}),
+    [](const ::testing::TestParamInfo<TickCase>& info) { return std::string(info.param.name); });
+
+// ---- Reception --------------------------------------------------------------------------
+
+// The built-in service, received over either link: after a tick or two the indicators
+// are green, every packet decodes and the header row of the service is shown.
+class Reception : public ViewerTest, public ::testing::WithParamInterface<Family> {};
+
+TEST_P(Reception, ShowsTheBuiltInServiceLive) {
+  Boot({.family = GetParam()});
+  TMainForm* form = CreateWindow();
+  ASSERT_EQ(form->OpenResult, 0);
+  EXPECT_TRUE(form->Edit1->Enabled);
+  EXPECT_EQ(form->paHeader->Caption.get(), "paHeader");
+  RunUntil(pc::Now() + 1'100'000);
+
+  EXPECT_EQ(form->paVideo->Color, clGreen);
+  EXPECT_EQ(form->paTTX->Color, clGreen);
+  EXPECT_EQ(form->paSignal->Color, clGreen);
+  EXPECT_EQ(form->paSignal->Width, 104);
+  EXPECT_EQ(form->laSignal->Caption.get(), "100.00%");
+  // Columns 8 to 39: the service name, the page number, the date and the time of day.
+  EXPECT_TRUE(std::regex_match(form->paHeader->Caption.get(),
+                               std::regex("VLTAVA TV [1-8][0-9A-F]{2} st 16\\.12\\. 08:00:0[0-9]")))
+      << form->paHeader->Caption.get();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, Reception, ::testing::Values(Family::Nt, Family::Win95),
+                         [](const ::testing::TestParamInfo<Family>& info) {
+                           return std::string(FamilyName(info.param));
+                         });
+
+// A recording of two packets, looped: a header of magazine 1 whose text holds a control
+// code and a character with a parity error, and a packet whose address does not decode.
+std::string Recording() {
+  auto odd = [](uint8_t c) {
+    return uint8_t(__builtin_popcount(c) % 2 ? c : c | 0x80);
+  };
+  std::string header(42, '\0');
+  header[0] = char(0x02);  // magazine 1
+  header[1] = char(0x15);  // row 0
+  for (int i = 2; i < 10; ++i) header[i] = char(0x15);  // page, subpage and control bits
+  const std::string text = "AB\x07" "C" "x" "yz";
+  for (int i = 0; i < 32; ++i) header[10 + i] = char(odd(i < int(text.size()) ? text[i] : ' '));
+  header[13] = char(odd('C') ^ 0x80);  // 'C' with a parity error
+  std::string bad(42, char(odd(' ')));
+  bad[0] = char(0x14);  // a bit error in the address
+  bad[1] = char(0x15);
+  return header + bad;
+}
+
+TEST_F(ViewerTest, CountsBadAddressesAndShowsTheHeaderAsReceived) {
+  Boot({.air = "49.75=t42:rec.t42\n", .files = {{"rec.t42", Recording()}}});
+  TMainForm* form = CreateWindow();
+  ASSERT_EQ(form->OpenResult, 0);
+  RunUntil(pc::Now() + 1'100'000);
+
+  EXPECT_EQ(form->laSignal->Caption.get(), "50.00%");
+  EXPECT_EQ(form->paSignal->Color, clRed);
+  EXPECT_EQ(form->paSignal->Width, 52);
+  EXPECT_EQ(form->paTTX->Color, clGreen);
+  // The control code shows as a blank, the parity error as character 255.
+  EXPECT_EQ(form->paHeader->Caption.get(), std::string("AB \xFFxyz") + std::string(25, ' '))
+      << form->paHeader->Caption.get();
+}
+
+// ---- The frequency box ------------------------------------------------------------------
+
+std::optional<int64_t> Tuned() { return card::FindCard(1)->TunedKHz(); }
+
+// The card's firmware starts a moment after the open: a person types no sooner.
+constexpr int64_t kFirmwareStarted = 100'000;
+
+TEST_F(ViewerTest, FrequencyBoxTunesAtEveryKeyThatLeavesANumber) {
+  Boot();
+  TMainForm* form = CreateWindow();
+  ASSERT_EQ(form->OpenResult, 0);
+  Application->MainForm->Show();
+  RunUntil(pc::Now() + kFirmwareStarted);
+  ASSERT_TRUE(vcl::user::Focus(form->Edit1));
+
+  const std::vector<std::pair<char, int64_t>> keys = {
+      {'4', 4000}, {'8', 48000}, {'.', 48000}, {'2', 48200}, {'5', 48250}};
+  for (const auto& [key, kHz] : keys) {
+    ASSERT_TRUE(vcl::user::Type(std::string(1, key)));
+    EXPECT_EQ(Tuned(), kHz) << "after " << form->Edit1->Text.get();
+    EXPECT_EQ(form->Label3->Caption.get(), "");
+  }
+  EXPECT_EQ(win32::BeepCount(), 0);
+
+  // Back to an empty box: each shorter number tunes, the empty box does not.
+  for (int i = 0; i < 4; ++i) vcl::user::PressKey(VK_BACK);
+  EXPECT_EQ(form->Edit1->Text.get(), "4");
+  EXPECT_EQ(Tuned(), 4000);
+  vcl::user::PressKey(VK_BACK);
+  EXPECT_EQ(form->Label3->Caption.get(), "?");
+  EXPECT_EQ(win32::BeepCount(), 1);
+  EXPECT_EQ(win32::LastBeepType(), 0u);
+  EXPECT_EQ(Tuned(), 4000);
+
+  // Neither words, nor a comma where the system writes a point, nor a frequency beyond
+  // what the card can be told.
+  int beeps = 1;
+  for (const char* text : {"abc", "48,25", "-", "3e6", "-3e6", "1e400"}) {
+    form->Edit1->Text = text;
+    EXPECT_EQ(form->Label3->Caption.get(), "?") << text;
+    EXPECT_EQ(win32::BeepCount(), ++beeps) << text;
+    EXPECT_EQ(Tuned(), 4000) << text;
+  }
+
+  form->Edit1->Text = " 49.75 ";
+  EXPECT_EQ(form->Label3->Caption.get(), "");
+  EXPECT_EQ(Tuned(), 49750);
+  EXPECT_EQ(win32::BeepCount(), beeps);
+}
+
+// Where the system writes a decimal comma, so do the box and the quality.
+TEST_F(ViewerTest, SystemDecimalSeparator) {
+  Boot({.machineKeys = "Locale=cs_CZ\n"});
+  TMainForm* form = CreateWindow();
+  ASSERT_EQ(form->OpenResult, 0);
+  RunUntil(pc::Now() + kFirmwareStarted);
+  form->Edit1->Text = "48,25";
+  EXPECT_EQ(Tuned(), 48250);
+  form->Edit1->Text = "48.25";
+  EXPECT_EQ(form->Label3->Caption.get(), "?");
+  form->GoodPackets = 197;
+  form->BadPackets = 3;
+  form->tmUpdateTimer(form->tmUpdate);
+  EXPECT_EQ(form->laSignal->Caption.get(), "98,50%");
+}
+
+TEST_F(ViewerTest, NoTunerDisablesTheFrequencyBox) {
+  Boot({.card = "Base=0xD0000\nIRQ=10\nChannel=0\nTuner=0\n"});
+  TMainForm* form = CreateWindow();
+  ASSERT_EQ(form->OpenResult, 0);
+  EXPECT_FALSE(form->Edit1->Enabled);
+  EXPECT_TRUE(form->tmUpdate->Enabled);
+}
+
+// ---- Failed opens -----------------------------------------------------------------------
+
+// A driver in front of a card whose loader never takes a block.
+class StuckLoader : public win32::Device {
+ public:
+  DWORD Control(DWORD code, const void* in, DWORD, void* out, DWORD, DWORD* done) override {
+    *done = 0;
+    if (code == 0x80FF001C) {  // read one byte of card memory
+      uint32_t address = 0;
+      std::memcpy(&address, in, sizeof address);
+      static_cast<uint8_t*>(out)[0] = address == 0xC00 ? 0x2E : address == 0xC3B ? 0x50 : 0;
+      *done = 4;
+    }
+    return ERROR_SUCCESS;
+  }
+};
+
+struct FailCase {
+  const char* name;
+  MachineSetup machine;
+  const char* message;
+};
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedOpen : public ViewerTest, public ::testing::WithParamInterface<FailCase> {};
+
+// The message, then the program ends through the normal shutdown: no tick ever runs.
+TEST_P(FailedOpen, ShowsTheMessageAndEnds) {
+  const FailCase& c = GetParam();
+  Boot(c.machine);
+  HANDLE other = INVALID_HANDLE_VALUE;
+  if (c.machine.family == Family::Win95 && std::string(c.message) == "Channel Is Allready Opened") {
+    other = CreateFileA("\\\\.\\VORNAKM", 0, 0, nullptr, 0, 0, nullptr);
+    uint8_t in[100] = {}, outBlock[100] = {};
+    DWORD returned = 0;
+    DeviceIoControl(other, 14, in, 100, outBlock, 100, &returned, nullptr);  // claim
+  }
+  if (std::string(c.message) == "Download Error") {
+    win32::SetDeviceResolver([](const std::string& name, DWORD, DWORD* error) {
+      if (name == "TELE") return std::shared_ptr<win32::Device>(std::make_shared<StuckLoader>());
+      *error = ERROR_FILE_NOT_FOUND;
+      return std::shared_ptr<win32::Device>();
+    });
+  }
+  std::vector<std::string> boxes;
+  vcl::SetMessageBoxHandler([&](const AnsiString& text, const AnsiString&, UINT flags) {
+    boxes.push_back(text);
+    EXPECT_EQ(flags & 0xF, unsigned(MB_OK));
+    return IDOK;
+  });
+
+  TMainForm* form = CreateWindow();
+  EXPECT_NE(form->OpenResult, 0);
+  const int64_t opened = pc::Now();
+  Application->Run();
+
+  EXPECT_EQ(boxes, std::vector<std::string>{c.message});
+  EXPECT_LT(pc::Now() - opened, 500'000) << "a tick ran";
+  EXPECT_EQ(Application->MainForm, nullptr);
+  EXPECT_EQ(out_.str().find("paVideo=green"), std::string::npos);
+  if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedOpen,
+    ::testing::Values(
+        FailCase{"DriverNotLoaded", {.driver = false}, "VXD Not Found"},
+        FailCase{"ChannelHeld", {.family = Family::Win95}, "Channel Is Allready Opened"},
+        FailCase{"CardElsewhere", {.family = Family::Win95, .card = "Base=0xD0000\nIRQ=10\nChannel=1\n"},
+                 "Vornak Card not Found"},
+        FailCase{"NoFirmware", {.firmware = false}, "Bin File Error"},
+        FailCase{"BlockNotTaken", {.driver = false}, "Download Error"}),
+    [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ostreltest
