@@ -3,6 +3,11 @@
 set(VORNAK_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread")
 
 add_compile_options(-Wall -Wextra -Werror)
+# GCC 12 reports impossible overlaps inside std::string copies when it optimises
+# (-Wrestrict false positives in libstdc++'s own headers, GCC bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 
 if(VORNAK_SANITIZE)
   add_compile_options(-fsanitize=${VORNAK_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
