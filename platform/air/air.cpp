@@ -41,17 +41,17 @@ std::optional<int64_t> ParseMHz(std::string_view text) {
   return std::llround(mhz * 1000);
 }
 
-Result<std::unique_ptr<Source>> MakeSource(const std::string& spec, const PathResolver& resolve) {
+Result<std::unique_ptr<Source>> MakeSource(const std::string& source_text, const PathResolver& resolve) {
   using R = Result<std::unique_ptr<Source>>;
-  if (spec == "builtin") return std::unique_ptr<Source>(std::make_unique<SerialScheduler>(MakeBuiltinProgramme()));
-  if (StartsWith(spec, "t42:") || StartsWith(spec, "t42once:")) {
-    const bool loop = StartsWith(spec, "t42:");
-    auto source = T42Source::Load(resolve(spec.substr(spec.find(':') + 1)), loop);
+  if (source_text == "builtin") return std::unique_ptr<Source>(std::make_unique<SerialScheduler>(MakeBuiltinProgramme()));
+  if (StartsWith(source_text, "t42:") || StartsWith(source_text, "t42once:")) {
+    const bool loop = StartsWith(source_text, "t42:");
+    auto source = T42Source::Load(resolve(source_text.substr(source_text.find(':') + 1)), loop);
     if (!source) return R::Fail(source.error());
     return std::unique_ptr<Source>(std::move(source.value()));
   }
-  if (StartsWith(spec, "tti:")) {
-    const std::string folder = resolve(spec.substr(4));
+  if (StartsWith(source_text, "tti:")) {
+    const std::string folder = resolve(source_text.substr(4));
     std::vector<std::string> skipped;
     auto pages = LoadTtiFolder(folder, skipped);
     for (const auto& message : skipped) std::fprintf(stderr, "Air: %s (page left out)\n", message.c_str());
@@ -64,7 +64,7 @@ Result<std::unique_ptr<Source>> MakeSource(const std::string& spec, const PathRe
     return std::unique_ptr<Source>(std::make_unique<SerialScheduler>(std::make_unique<FixedProgramme>(
         ToTeletext(title, option), option, std::move(pages.value()))));
   }
-  return R::Fail("unknown source \"" + spec + "\" (builtin, t42:PATH, t42once:PATH or tti:DIR)");
+  return R::Fail("unknown source \"" + source_text + "\" (builtin, t42:PATH, t42once:PATH or tti:DIR)");
 }
 
 Result<Air> Air::Build(const std::vector<StationSpec>& specs, const AirSettings& settings,
@@ -78,11 +78,11 @@ Result<Air> Air::Build(const std::vector<StationSpec>& specs, const AirSettings&
   const PathResolver resolve = ResolverOf(settings);
   std::vector<Station> stations;
   for (size_t i = 0; i < specs.size(); ++i) {
-    const StationSpec& spec = specs[i];
-    const std::string where = spec.where.empty() ? spec.mhz : spec.where;
-    const auto carrier = ParseMHz(spec.mhz);
-    if (!carrier) return fail(i, where + ": \"" + spec.mhz + "\" is not a frequency in MHz");
-    const std::string source = Trim(spec.source);
+    const StationSpec& source_text = specs[i];
+    const std::string where = source_text.where.empty() ? source_text.mhz : source_text.where;
+    const auto carrier = ParseMHz(source_text.mhz);
+    if (!carrier) return fail(i, where + ": \"" + source_text.mhz + "\" is not a frequency in MHz");
+    const std::string source = Trim(source_text.source);
     auto made = MakeSource(source, resolve);
     if (!made) return fail(i, where + ": " + made.error());
     stations.push_back(Station{*carrier, source, std::move(made.value())});

@@ -83,6 +83,6 @@ class Air {
 std::optional<int64_t> ParseMHz(std::string_view text);
 
 // One source from its profile form: builtin, t42:PATH, t42once:PATH, tti:DIR.
-Result<std::unique_ptr<Source>> MakeSource(const std::string& spec, const PathResolver& resolve);
+Result<std::unique_ptr<Source>> MakeSource(const std::string& source_text, const PathResolver& resolve);
 
 }  // namespace air

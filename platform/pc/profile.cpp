@@ -10,7 +10,7 @@
 namespace pc {
 namespace {
 
-struct KeySpec {
+struct KnownKey {
   std::string section;
   std::string key;
   ValueKind kind;
@@ -18,8 +18,8 @@ struct KeySpec {
 
 std::mutex g_keys_mu;
 
-std::vector<KeySpec>& KnownKeys() {
-  static std::vector<KeySpec> keys = {
+std::vector<KnownKey>& KnownKeys() {
+  static std::vector<KnownKey> keys = {
       {"Machine", "Windows", ValueKind::Text},
       {"Machine", "Clock", ValueKind::Text},
       {"Machine", "Start", ValueKind::Text},
@@ -47,15 +47,15 @@ std::pair<std::string, int> SplitNumbered(const std::string& name) {
 bool SectionKnown(const std::string& base) {
   if (EqualNoCase(base, "Air")) return true;
   std::lock_guard<std::mutex> guard(g_keys_mu);
-  for (const auto& spec : KnownKeys())
-    if (EqualNoCase(spec.section, base)) return true;
+  for (const auto& known : KnownKeys())
+    if (EqualNoCase(known.section, base)) return true;
   return false;
 }
 
-const KeySpec* FindKey(const std::string& base, const std::string& key) {
+const KnownKey* FindKey(const std::string& base, const std::string& key) {
   std::lock_guard<std::mutex> guard(g_keys_mu);
-  for (const auto& spec : KnownKeys())
-    if (EqualNoCase(spec.section, base) && EqualNoCase(spec.key, key)) return &spec;
+  for (const auto& known : KnownKeys())
+    if (EqualNoCase(known.section, base) && EqualNoCase(known.key, key)) return &known;
   return nullptr;
 }
 
@@ -148,11 +148,11 @@ void Profile::Check() {
       Fail(section.line, "unknown section [" + section.name + "]");
     if (EqualNoCase(base, "Air")) continue;
     for (const auto& entry : section.entries) {
-      const KeySpec* spec = FindKey(base, entry.key);
-      if (!spec) Fail(entry.line, "unknown key " + entry.key + " in [" + section.name + "]");
+      const KnownKey* known = FindKey(base, entry.key);
+      if (!known) Fail(entry.line, "unknown key " + entry.key + " in [" + section.name + "]");
       const std::string& v = entry.value;
       const std::string what = "the value of " + entry.key + " (\"" + v + "\")";
-      switch (spec->kind) {
+      switch (known->kind) {
         case ValueKind::Text:
           break;
         case ValueKind::Integer:
