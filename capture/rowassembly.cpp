@@ -1,8 +1,6 @@
 // The row assembler: packets behind a page header are collected in RowBuffer; the next
 // header of another page completes the page, which is filed when every character of
 // its rows 1 to 24 arrived intact.
-#include <codetables.h>
-
 #include "vornakth.h"
 
 namespace {
@@ -18,10 +16,11 @@ constexpr int kHeaderTextFirst = 8;  // data bytes 8 to 39: the header line afte
 constexpr int kHeaderTextLength = 32;
 
 // The library reports a subcode it cannot decode as 254, which is also the number of
-// subcode 0314; so the four subcode bytes are checked here themselves.
+// subcode 0314; so the four subcode bytes are checked here themselves, through the
+// library's Hamming 8/4 decoding.
 bool SubcodeDecodes(const DecodedPacket& header) {
   for (int i = 2; i <= 5; ++i)
-    if (vornak::kHamming[header.Data[i]] == vornak::kNotDecodable) return false;
+    if (VornakFromHemm(header.Data[i]) == 255) return false;
   return true;
 }
 
@@ -73,7 +72,7 @@ bool tvornak::RowsComplete() const {
   for (int i = 0; i < Collected; ++i) {
     if (!IsTextRow(RowBuffer[i].Row)) continue;
     for (uint8_t byte : RowBuffer[i].Data)
-      if (VornakFromParity(byte) == vornak::kNotDecodable) return false;
+      if (VornakFromParity(byte) == 255) return false;
   }
   return true;
 }
