@@ -3,6 +3,13 @@
 set(VORNAK_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread")
 
 add_compile_options(-Wall -Wextra -Werror)
+
+# A compiler cache, when the machine has one, makes rebuilds in several trees cheap.
+find_program(VORNAK_CCACHE ccache)
+if(VORNAK_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${VORNAK_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${VORNAK_CCACHE})
+endif()
 # GCC 12 reports impossible overlaps inside std::string copies when it optimises
 # (-Wrestrict false positives in libstdc++'s own headers, GCC bug 105329).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

@@ -19,6 +19,17 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
+// Floating-point faults: a result that does not fit its integer type.
+class EMathError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class EInvalidOp : public EMathError {
+ public:
+  EInvalidOp() : EMathError("Invalid floating point operation") {}
+};
+
 // ---- Clock -------------------------------------------------------------------------
 
 // The local date and time of the emulated PC.
@@ -100,6 +111,9 @@ TDateTime StrToTime(const AnsiString& text);
 AnsiString ExtractFilePath(const AnsiString& fileName);
 // Everything after it.
 AnsiString ExtractFileName(const AnsiString& fileName);
+// The name with its extension (from the last '.' of the name part) replaced by
+// `extension`, or with `extension` appended when it has none: ("a\\x.exe", ".ini").
+AnsiString ChangeFileExt(const AnsiString& fileName, const AnsiString& extension);
 bool FileExists(const AnsiString& fileName);
 
 #endif

@@ -39,6 +39,12 @@ AnsiString ExtractFileName(const AnsiString& fileName) {
   return fileName.substr(NameStart(fileName));
 }
 
+AnsiString ChangeFileExt(const AnsiString& fileName, const AnsiString& extension) {
+  const size_t dot = fileName.find_last_of('.');
+  const size_t stem = dot == std::string::npos || dot < NameStart(fileName) ? fileName.size() : dot;
+  return fileName.substr(0, stem) + extension;
+}
+
 bool FileExists(const AnsiString& fileName) {
   struct stat info;
   return ::stat(vcl::HostPath(fileName).c_str(), &info) == 0 && S_ISREG(info.st_mode);

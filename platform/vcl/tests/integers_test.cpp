@@ -41,4 +41,12 @@ TEST(FileNames, PathAndNameSplitAtTheLastSeparator) {
   EXPECT_EQ(ExtractFilePath("x.ini"), "");
 }
 
+// The extension starts at the last dot of the name, not of a folder.
+TEST(FileNames, ChangeFileExtReplacesOrAppends) {
+  EXPECT_EQ(ChangeFileExt("C:\\TTX\\ttxskimlo.exe", ".ini"), "C:\\TTX\\ttxskimlo.ini");
+  EXPECT_EQ(ChangeFileExt("/opt/ttx/ttxskimlo", ".ini"), "/opt/ttx/ttxskimlo.ini");
+  EXPECT_EQ(ChangeFileExt("/opt/ttx.d/ttxskimlo", ".ini"), "/opt/ttx.d/ttxskimlo.ini");
+  EXPECT_EQ(ChangeFileExt("a.tar.gz", ".ini"), "a.tar.ini");
+}
+
 }  // namespace
