@@ -8,7 +8,7 @@
 #include <vcl.h>
 
 #include "pc/testing/virtual_machine.h"
-#include "vcl/forms/front_ends.h"
+#include "vcl/forms/display.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ class TBenchForm : public TForm {
 };
 
 void BM_IdleLoopTurn(benchmark::State& state) {
-  pc::testing::VirtualMachine vm;
+  pc::testing::BareMachine vm;
   std::ostringstream out;
   vcl::UseHeadless(out);
   delete Application;

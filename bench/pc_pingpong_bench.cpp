@@ -36,7 +36,7 @@ void Serve(benchmark::State& state, DWORD echo) {
 }
 
 void BM_PingPongBetweenPlatformThreads(benchmark::State& state) {
-  pc::testing::VirtualMachine vm;
+  pc::testing::BareMachine vm;
   pc::Thread echo("echo", Echo);
   pc::Thread ping("ping", [&] { Serve(state, echo.Id()); });
   ping.Join();
@@ -45,7 +45,7 @@ void BM_PingPongBetweenPlatformThreads(benchmark::State& state) {
 BENCHMARK(BM_PingPongBetweenPlatformThreads)->UseRealTime()->MinTime(1.0);
 
 void BM_PingPongWithTheMainThread(benchmark::State& state) {
-  pc::testing::VirtualMachine vm;
+  pc::testing::BareMachine vm;
   pc::Thread echo("echo", Echo);
   Serve(state, echo.Id());
   echo.Join();

@@ -7,28 +7,26 @@
 #include <cstring>
 #include <string>
 
-#include "cardwin.h"
+#include "card_window.h"
 #include "nt/kernel.h"
 #include "pc/testing/virtual_machine.h"
+#include "scripted_card.h"
 #include "tele_service.h"
 
 namespace {
 
-// Holds 18 packets of line 6 in its slots, tagged by slot.
-void FillSlots(teletest::MemoryCard& card) {
-  for (int slot = 0; slot < cardwin::kSlotCount; ++slot) {
-    uint8_t* p = card.memory + cardwin::SlotAddress(slot);
-    std::memset(p, slot + 1, cardwin::kSlotSize);
-    p[0] = 0x60;  // line 6 in the card's bit order
-    p[1] = 0x00;
-  }
+// Holds 18 packets of the first text line in its slots, tagged by slot.
+void FillSlots(testsupport::ScriptedCard& card) {
+  for (int slot = 0; slot < cardwin::kSlotCount; ++slot)
+    card.SetSlot(slot, cardwin::CardBitOrder(cardwin::kFirstTextLine), 0, uint8_t(slot + 1));
 }
 
 void BM_ReadFileOfOneRecord(benchmark::State& state) {
   const std::string parameters = teletest::Parameters(teletest::kBase, teletest::kIrq);
   pc::testing::TestMachine vm("[Machine]\nClock=real\n" + teletest::SystemLines(),
                               {{"system.reg", teletest::ServiceRegistry(&parameters)}});
-  teletest::MemoryCard card;
+  testsupport::ScriptedCard card;
+  card.noting = false;
   pc::Machine::Get().bus().Map(teletest::kBase, cardwin::kSize, &card);
   if (nt::LoadService("tele") != 0) {
     state.SkipWithError("the driver did not start");

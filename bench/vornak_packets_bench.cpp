@@ -10,11 +10,12 @@
 #include <cstring>
 #include <memory>
 
-#include "cardwin.h"
-#include "codetables.h"
+#include "air/packet.h"
+#include "card_window.h"
 #include "nt/kernel.h"
 #include "pc/machine.h"
 #include "pc/testing/virtual_machine.h"
+#include "scripted_card.h"
 #include "tele_service.h"
 #include "vornak.h"
 
@@ -26,16 +27,16 @@ constexpr int kTextSlots = 16;       // lines 6 to 21
 constexpr int kFillInterrupts = 62;  // 992 records: as many as the ring of 1000 takes whole
 
 // Slots full of text packets, as the card's firmware leaves them after a field.
-void FillSlots(uint8_t* memory) {
+void FillSlots(testsupport::ScriptedCard& card) {
   for (int slot = 0; slot < cardwin::kSlotCount; ++slot) {
     TVornakPacket r{};
     const bool text = slot < kTextSlots;
-    r.TVLineNum = vornak::kReversal[text ? 6 + slot : 0];
-    r.FramePos = vornak::kReversal[text ? 0 : 15];
-    r.TTXPacket[0] = vornak::HammingCodeword(uint8_t(1 + slot % 7));
-    r.TTXPacket[1] = vornak::HammingCodeword(uint8_t(slot % 12));
+    r.TVLineNum = cardwin::CardBitOrder(uint8_t(text ? cardwin::kFirstTextLine + slot : cardwin::kEmptyLine));
+    r.FramePos = cardwin::CardBitOrder(text ? 0 : cardwin::kEmptyFramePos);
+    r.TTXPacket[0] = air::Hamming84(1 + slot % 7);
+    r.TTXPacket[1] = air::Hamming84(slot % 12);
     std::memset(r.TTXPacket + 2, 0x20, 40);
-    std::memcpy(&memory[cardwin::SlotAddress(slot)], &r, sizeof r);
+    card.SetRecord(slot, r);
   }
 }
 
@@ -51,14 +52,15 @@ void BM_PacketReadyAndGetNt(benchmark::State& state) {
                                    {{"system.reg", kRegistry}, {"system32/KELDRIN.BIN", ""}});
   pc::IsaBus& bus = machine.machine().bus();
   // The loader answers and an empty image needs no block; one thread uses the window.
-  teletest::MemoryCard window;
+  testsupport::ScriptedCard window;
+  window.noting = false;
   bus.Map(kBase, cardwin::kSize, &window);
   if (nt::LoadService("tele") != 0 || VornakCreateNT() != VORNAK_OPEN_OK) {
     state.SkipWithError("the card did not open");
     bus.Unmap(&window);
     return;
   }
-  FillSlots(window.memory);
+  FillSlots(window);
   auto fill = [&] {
     for (int i = 0; i < kFillInterrupts; ++i) bus.RaiseIrq(kIrq);
   };

@@ -22,12 +22,14 @@ if(VORNAK_SANITIZE)
 endif()
 
 # add_vornak_test(NAME SOURCES a.cpp b.cpp [LIBS x y] [LABELS concurrency])
-# One GoogleTest program; each of its tests becomes a CTest test.
+# One GoogleTest program; each of its tests becomes a CTest test. The machine's parts are
+# built with it, as a test's machine loads those its profile names.
 # Tests labelled "concurrency" are also built and run under ThreadSanitizer.
 function(add_vornak_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  add_dependencies(${name} machine_parts)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -7,6 +7,7 @@
 
 #include <SysUtils.hpp>
 
+#include "reception.h"
 #include "vornak.h"
 
 TMainForm* MainForm;
@@ -136,16 +137,7 @@ void __fastcall TMainForm::AppIdle(TObject*, bool& Done) {
     took = true;
     if (packet.Row < VORNAK_ROW_BAD_ADDRESS) ++GoodPackets;
     if (packet.Row == VORNAK_ROW_BAD_ADDRESS) ++BadPackets;
-    if (packet.Row == 0) {
-      // Columns 8 to 39 of the header row; control codes show as blanks, everything else
-      // (a parity error's 255 too) as the character it is.
-      AnsiString text(32, ' ');
-      for (int i = 0; i < 32; ++i) {
-        const int32_t c = VornakFromParity(packet.Data[8 + i]);
-        if (c >= 32) text[i] = static_cast<char>(c);
-      }
-      paHeader->Caption = text;
-    }
+    if (packet.Row == 0) paHeader->Caption = HeaderText(packet);
   }
   // Nothing was waiting: give the processor away for a millisecond rather than ask again
   // at once. The card's driver keeps what arrives meanwhile, so no packet is lost and
@@ -165,27 +157,25 @@ void __fastcall TMainForm::tmUpdateTimer(TObject*) {
     paTTX->Color = clGray;
   }
 
-  // With no good packet the bar still shows a tenth, so that it never vanishes.
   const int total = GoodPackets + BadPackets;
-  const double quality = GoodPackets == 0 ? 0.1 : double(GoodPackets) / total;
-  if (quality == 1)
-    paSignal->Color = clGreen;
-  else if (quality <= 0.9)
-    paSignal->Color = clRed;
-  else
-    paSignal->Color = clYellow;
+  const Quality quality = QualityOf(GoodPackets, BadPackets);
+  switch (quality.level) {
+    case Quality::Level::Good: paSignal->Color = clGreen; break;
+    case Quality::Level::Fair: paSignal->Color = clYellow; break;
+    case Quality::Level::Poor: paSignal->Color = clRed; break;
+  }
 
   if (total == 0) {
     laSignal->Caption = "";
     paTTX->Color = paVideo->Color == clGreen ? clRed : clGray;
     paHeader->Caption = "";
   } else {
-    laSignal->Caption = FloatToStrF(quality * 100, ffFixed, 4, 2) + "%";
+    laSignal->Caption = FloatToStrF(quality.share * 100, ffFixed, 4, 2) + "%";
     paTTX->Color = clGreen;
   }
 
   const int fullWidth = laSignal->Left - kBarGap - paSignal->Left;
-  paSignal->Width = static_cast<int>(std::lround(quality * fullWidth));
+  paSignal->Width = BarWidth(quality.share, fullWidth);
 
   GoodPackets = 0;
   BadPackets = 0;

@@ -4,19 +4,7 @@
 
 namespace {
 
-// Each byte with its bit order reversed: the card writes line numbers and frame
-// positions that way.
-constexpr UCHAR Reversed(unsigned b) {
-  unsigned r = 0;
-  for (int i = 0; i < 8; ++i)
-    if (b & (1u << i)) r |= 0x80u >> i;
-  return UCHAR(r);
-}
-
-static_assert(Reversed(0x01) == 0x80 && Reversed(0x60) == 0x06 && Reversed(0xA8) == 0x15);
-
 constexpr int kAckReads = 10;
-constexpr UCHAR kFirstLine = 6, kLastLine = 21, kNoFrame = 15;
 
 // The ring emptied, at the end of a reset.
 BOOLEAN ClearRing(PVOID context) {
@@ -30,8 +18,12 @@ BOOLEAN ClearRing(PVOID context) {
 
 }  // namespace
 
+// Each byte with its bit order reversed: the card writes line numbers and frame positions
+// that way.
 const UCHAR RotateTab[256] = {
-#define R4(b) Reversed(b), Reversed(b + 1), Reversed(b + 2), Reversed(b + 3)
+#define R4(b)                                                                             \
+  cardwin::CardBitOrder(b), cardwin::CardBitOrder(b + 1), cardwin::CardBitOrder(b + 2), \
+      cardwin::CardBitOrder(b + 3)
 #define R16(b) R4(b), R4(b + 4), R4(b + 8), R4(b + 12)
     R16(0x00), R16(0x10), R16(0x20), R16(0x30), R16(0x40), R16(0x50), R16(0x60), R16(0x70),
     R16(0x80), R16(0x90), R16(0xA0), R16(0xB0), R16(0xC0), R16(0xD0), R16(0xE0), R16(0xF0),
@@ -54,10 +46,11 @@ BOOLEAN statInterruptServiceRoutine(PKINTERRUPT Interrupt, PVOID Context) {
   for (int slot = 0; slot < cardwin::kSlotCount; ++slot) {
     if (ext->nInSize >= kRingRecords) continue;
     PUCHAR record = window + cardwin::SlotAddress(slot);
-    if (RotateTab[READ_REGISTER_UCHAR(record + offsetof(TVornakPacket, FramePos))] == kNoFrame)
+    if (RotateTab[READ_REGISTER_UCHAR(record + offsetof(TVornakPacket, FramePos))] ==
+        cardwin::kEmptyFramePos)
       continue;
     const UCHAR line = RotateTab[READ_REGISTER_UCHAR(record + offsetof(TVornakPacket, TVLineNum))];
-    if (line < kFirstLine || line > kLastLine) continue;
+    if (line < cardwin::kFirstTextLine || line > cardwin::kLastTextLine) continue;
     READ_REGISTER_BUFFER_UCHAR(record, reinterpret_cast<PUCHAR>(&ext->Buffer[ext->nInPos]),
                                sizeof(TVornakPacket));
     TelePublish(&ext->nInPos, (ext->nInPos + 1) % kRingRecords);

@@ -3,9 +3,9 @@
 
 #include <ntddk.h>
 
-#include "cardwin.h"
-#include "telepublic.h"
-#include "vornak.h"
+#include "card_window.h"
+#include "tele_requests.h"
+#include "vornak_packet.h"
 
 // The ring of accepted packets.
 inline constexpr ULONG kRingRecords = 1000;

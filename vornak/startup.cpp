@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cardwin.h"
+#include "card_window.h"
 #include "codetables.h"
 #include "firmware_file.h"
 #include "link.h"
@@ -19,7 +19,6 @@ constexpr DWORD kPollWaitMs = 200;
 constexpr int kPolls = 10;
 constexpr UINT kSystemDirBuffer = 200;  // what the start-up allows for the system directory
 constexpr const char* kImageName = "KELDRIN.BIN";
-constexpr uint8_t kTunerAnswer = 0x0A;  // the tuner identification once bit-reversed
 
 void ResetCard() {
   WriteCardByte(cardwin::kReset, cardwin::kResetHold);
@@ -71,7 +70,7 @@ Download SendImage(FirmwareFile& image) {
 
 int32_t CardStartup() {
   ResetCard();
-  State().tunerPresent = kReversal[ReadCardByte(cardwin::kTunerId)] == kTunerAnswer;
+  State().tunerPresent = kReversal[ReadCardByte(cardwin::kTunerId)] == cardwin::kTunerFittedId;
   if (ReadCardByte(cardwin::kLoaderMailbox) != cardwin::kLoaderReady) return VORNAK_OPEN_NO_CARD;
 
   const std::string path = ImagePath();

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "telepublic.h"
+#include "tele_requests.h"
 #include "vornak.h"
-#include "vxdpublic.h"
+#include "vxd_requests.h"
 
 namespace vornak {
 

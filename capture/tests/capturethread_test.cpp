@@ -244,10 +244,10 @@ TEST(CaptureThread, OpensTheCardOfThePlatform) {
                         Case{"95", 3, "VORNAK3"}}) {
     pc::testing::VirtualMachine vm(std::string("Windows=") + c.windows + "\n");
     std::vector<std::string> asked;
-    win32::SetDeviceResolver([&asked](const std::string& name, DWORD, DWORD* error) {
+    pc::SetDeviceResolver([&asked](const std::string& name, DWORD, DWORD* error) {
       asked.push_back(name);
       *error = ERROR_FILE_NOT_FOUND;
-      return std::shared_ptr<win32::Device>();
+      return std::shared_ptr<pc::Device>();
     });
     std::unique_ptr<tvornak> thread(new tvornak(c.channel));
     EXPECT_EQ(thread->OpenResult, VORNAK_OPEN_NO_DEVICE);

@@ -19,7 +19,7 @@ inline const char* FamilyName(Family f) { return f == Family::Nt ? "NT" : "Win95
 
 struct MachineSetup {
   Family family = Family::Nt;
-  std::string card = "Base=0xD0000\nIRQ=10\nChannel=0\n";  // keys of [Card]
+  std::string card = "Base=0xD0000\nIRQ=10\n";  // keys of [Card]
   std::string air = "49.75=builtin\n";                      // keys of [Air]; empty: no station
   bool driver = true;    // NT: the tele service in the registry
   bool firmware = true;  // KELDRIN.BIN in the system folder

@@ -54,7 +54,7 @@ TEST(Program, ShowsTheServiceUntilRunForEnds) {
 }
 
 TEST(Program, CardWithoutTunerHasTheFrequencyBoxDisabled) {
-  const ProgramRun run = RunProgram({.card = "Base=0xD0000\nIRQ=10\nChannel=0\nTuner=0\n"}, "7");
+  const ProgramRun run = RunProgram({.card = "Base=0xD0000\nIRQ=10\nTuner=0\n"}, "7");
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_TRUE(Has(run.out, "Edit1=\"\"(off)")) << run.out;
 }

@@ -12,7 +12,7 @@
 #include "machines.h"
 #include "ostrelmain.h"
 #include "pc/clock.h"
-#include "vcl/forms/front_ends.h"
+#include "vcl/forms/display.h"
 
 namespace ostreltest {
 

@@ -9,16 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "air/packet.h"
 #include "card/card.h"
-#include "card/cards.h"
+#include "card/card_part.h"
+#include "fake_tele.h"
 #include "vcl/forms/user.h"
 #include "viewer_fixture.h"
 #include "vornak.h"
-#include "win32/device.h"
+#include "vxd_requests.h"
 #include "win32/window.h"
 
 namespace ostreltest {
 namespace {
+
+// The quality bar at its full width: from its left edge to the label, less the gap.
+constexpr int kFullBar = 104;
+// The window's timer ticks every half second; a tick or two have passed by this time.
+constexpr int64_t kTick = 500'000;
+constexpr int64_t kTwoTicks = 2 * kTick + 100'000;
 
 // ---- The tick ---------------------------------------------------------------------------
 
@@ -64,13 +72,15 @@ TEST_P(Tick, ShowsVideoTeletextAndQuality) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Tick,
     ::testing::Values(
+        // A tenth of the bar when nothing decoded; 95 % and 90 % of it rounded.
         TickCase{"NothingWithVideo", 0, 0, true, clGreen, clRed, clRed, 10, "", true},
         TickCase{"NothingWithoutVideo", 0, 0, false, clRed, clGray, clRed, 10, "", true},
         TickCase{"OnlyBad", 0, 7, true, clGreen, clGreen, clRed, 10, "10.00%", false},
-        TickCase{"AllGood", 20, 0, true, clGreen, clGreen, clGreen, 104, "100.00%", false},
+        TickCase{"AllGood", 20, 0, true, clGreen, clGreen, clGreen, kFullBar, "100.00%", false},
         TickCase{"NineteenInTwenty", 19, 1, true, clGreen, clGreen, clYellow, 99, "95.00%", false},
         TickCase{"NineInTen", 9, 1, true, clGreen, clGreen, clRed, 94, "90.00%", false},
-        TickCase{"PacketsWithoutVideo", 5, 0, false, clRed, clGreen, clGreen, 104, "100.00%", false}),
+        TickCase{"PacketsWithoutVideo", 5, 0, false, clRed, clGreen, clGreen, kFullBar, "100.00%",
+                 false}),
     [](const ::testing::TestParamInfo<TickCase>& info) { return std::string(info.param.name); });
 
 // ---- Reception --------------------------------------------------------------------------
@@ -85,12 +95,12 @@ TEST_P(Reception, ShowsTheBuiltInServiceLive) {
   ASSERT_EQ(form->OpenResult, 0);
   EXPECT_TRUE(form->Edit1->Enabled);
   EXPECT_EQ(form->paHeader->Caption.get(), "paHeader");
-  RunUntil(pc::Now() + 1'100'000);
+  RunUntil(pc::Now() + kTwoTicks);
 
   EXPECT_EQ(form->paVideo->Color, clGreen);
   EXPECT_EQ(form->paTTX->Color, clGreen);
   EXPECT_EQ(form->paSignal->Color, clGreen);
-  EXPECT_EQ(form->paSignal->Width, 104);
+  EXPECT_EQ(form->paSignal->Width, kFullBar);
   EXPECT_EQ(form->laSignal->Caption.get(), "100.00%");
   // Columns 8 to 39: the service name, the page number, the date and the time of day.
   EXPECT_TRUE(std::regex_match(form->paHeader->Caption.get(),
@@ -106,19 +116,15 @@ INSTANTIATE_TEST_SUITE_P(Links, Reception, ::testing::Values(Family::Nt, Family:
 // A recording of two packets, looped: a header of magazine 1 whose text holds a control
 // code and a character with a parity error, and a packet whose address does not decode.
 std::string Recording() {
-  auto odd = [](uint8_t c) {
-    return uint8_t(__builtin_popcount(c) % 2 ? c : c | 0x80);
-  };
-  std::string header(42, '\0');
-  header[0] = char(0x02);  // magazine 1
-  header[1] = char(0x15);  // row 0
-  for (int i = 2; i < 10; ++i) header[i] = char(0x15);  // page, subpage and control bits
   const std::string text = "AB\x07" "C" "x" "yz";
-  for (int i = 0; i < 32; ++i) header[10 + i] = char(odd(i < int(text.size()) ? text[i] : ' '));
-  header[13] = char(odd('C') ^ 0x80);  // 'C' with a parity error
-  std::string bad(42, char(odd(' ')));
-  bad[0] = char(0x14);  // a bit error in the address
-  bad[1] = char(0x15);
+  std::string header(2 + 8, char(air::Hamming84(0)));  // page 00, subpage and control bits 0
+  header[0] = char(air::Hamming84(1));                  // magazine 1, row 0
+  for (int i = 0; i < 32; ++i)
+    header += char(air::WithOddParity(uint8_t(i < int(text.size()) ? text[i] : ' ')));
+  header[13] ^= char(0x80);  // 'C' with a parity error
+  std::string bad(42, char(air::WithOddParity(' ')));
+  bad[0] = char(air::Hamming84(1) ^ 0x01);  // a bit error in the address
+  bad[1] = char(air::Hamming84(0));
   return header + bad;
 }
 
@@ -126,11 +132,11 @@ TEST_F(ViewerTest, CountsBadAddressesAndShowsTheHeaderAsReceived) {
   Boot({.air = "49.75=t42:rec.t42\n", .files = {{"rec.t42", Recording()}}});
   TMainForm* form = CreateWindow();
   ASSERT_EQ(form->OpenResult, 0);
-  RunUntil(pc::Now() + 1'100'000);
+  RunUntil(pc::Now() + kTwoTicks);
 
   EXPECT_EQ(form->laSignal->Caption.get(), "50.00%");
   EXPECT_EQ(form->paSignal->Color, clRed);
-  EXPECT_EQ(form->paSignal->Width, 52);
+  EXPECT_EQ(form->paSignal->Width, kFullBar / 2);
   EXPECT_EQ(form->paTTX->Color, clGreen);
   // The control code shows as a blank, the parity error as character 255.
   EXPECT_EQ(form->paHeader->Caption.get(), std::string("AB \xFFxyz") + std::string(25, ' '))
@@ -204,7 +210,7 @@ TEST_F(ViewerTest, SystemDecimalSeparator) {
 }
 
 TEST_F(ViewerTest, NoTunerDisablesTheFrequencyBox) {
-  Boot({.card = "Base=0xD0000\nIRQ=10\nChannel=0\nTuner=0\n"});
+  Boot({.card = "Base=0xD0000\nIRQ=10\nTuner=0\n"});
   TMainForm* form = CreateWindow();
   ASSERT_EQ(form->OpenResult, 0);
   EXPECT_FALSE(form->Edit1->Enabled);
@@ -212,21 +218,6 @@ TEST_F(ViewerTest, NoTunerDisablesTheFrequencyBox) {
 }
 
 // ---- Failed opens -----------------------------------------------------------------------
-
-// A driver in front of a card whose loader never takes a block.
-class StuckLoader : public win32::Device {
- public:
-  DWORD Control(DWORD code, const void* in, DWORD, void* out, DWORD, DWORD* done) override {
-    *done = 0;
-    if (code == 0x80FF001C) {  // read one byte of card memory
-      uint32_t address = 0;
-      std::memcpy(&address, in, sizeof address);
-      static_cast<uint8_t*>(out)[0] = address == 0xC00 ? 0x2E : address == 0xC3B ? 0x50 : 0;
-      *done = 4;
-    }
-    return ERROR_SUCCESS;
-  }
-};
 
 struct FailCase {
   const char* name;
@@ -243,17 +234,16 @@ TEST_P(FailedOpen, ShowsTheMessageAndEnds) {
   Boot(c.machine);
   HANDLE other = INVALID_HANDLE_VALUE;
   if (c.machine.family == Family::Win95 && std::string(c.message) == "Channel Is Allready Opened") {
+    // Another client holds the channel.
     other = CreateFileA("\\\\.\\VORNAKM", 0, 0, nullptr, 0, 0, nullptr);
-    uint8_t in[100] = {}, outBlock[100] = {};
+    uint8_t in[vxd::kBlockSize] = {}, outBlock[vxd::kBlockSize] = {};
     DWORD returned = 0;
-    DeviceIoControl(other, 14, in, 100, outBlock, 100, &returned, nullptr);  // claim
+    DeviceIoControl(other, vxd::kClaim, in, vxd::kBlockSize, outBlock, vxd::kBlockSize, &returned,
+                    nullptr);
   }
   if (std::string(c.message) == "Download Error") {
-    win32::SetDeviceResolver([](const std::string& name, DWORD, DWORD* error) {
-      if (name == "TELE") return std::shared_ptr<win32::Device>(std::make_shared<StuckLoader>());
-      *error = ERROR_FILE_NOT_FOUND;
-      return std::shared_ptr<win32::Device>();
-    });
+    // A driver in front of a card whose loader never takes a block.
+    testsupport::FakeTele::Install()->card().answerOnPoll = 0;
   }
   std::vector<std::string> boxes;
   vcl::SetMessageBoxHandler([&](const AnsiString& text, const AnsiString&, UINT flags) {
@@ -268,7 +258,7 @@ TEST_P(FailedOpen, ShowsTheMessageAndEnds) {
   Application->Run();
 
   EXPECT_EQ(boxes, std::vector<std::string>{c.message});
-  EXPECT_LT(pc::Now() - opened, 500'000) << "a tick ran";
+  EXPECT_LT(pc::Now() - opened, kTick) << "a tick ran";
   EXPECT_EQ(Application->MainForm, nullptr);
   EXPECT_EQ(out_.str().find("paVideo=green"), std::string::npos);
   if (other != INVALID_HANDLE_VALUE) CloseHandle(other);

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "cardwin.h"
+#include "card_window.h"
 #include "nt/kernel.h"
 #include "pc/testing/virtual_machine.h"
+#include "scripted_card.h"
 #include "tele_service.h"
-#include "telepublic.h"
+#include "tele_requests.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ HANDLE Device() {
     static const std::string parameters = teletest::Parameters(teletest::kBase, teletest::kIrq);
     static pc::testing::VirtualMachine vm(teletest::SystemLines(),
                                           {{"system.reg", teletest::ServiceRegistry(&parameters)}});
-    static teletest::MemoryCard card;
+    static testsupport::ScriptedCard card;
+    card.noting = false;
     pc::Machine::Get().bus().Map(teletest::kBase, cardwin::kSize, &card);
     if (nt::LoadService("tele") != 0) std::abort();
     HANDLE h = CreateFileA("\\\\.\\TELE", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,

@@ -62,24 +62,37 @@ TEST_F(Capture, KeepsLines6To21AndDropsFramePosition15) {
 }
 
 // The interrupt is acknowledged by ten reads of each acknowledge byte and counted even
-// when no slot is kept; the event is pulsed either way.
+// when no slot is kept; the event is pulsed either way, and a user-mode program that waits
+// on it by its name wakes.
 TEST_F(Capture, AnInterruptWithNothingToKeepIsCountedAndSignalled) {
-  auto event = nt::OpenUserEvent("TeleSignalEvnt");
-  ASSERT_TRUE(event);
-  const int acks = m_.card.acks();
-  bool woke = false;
-  pc::Thread waiter("event waiter", [&] { woke = event->Wait(pc::kForever); });
+  HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, "TeleSignalEvnt");
+  ASSERT_NE(event, nullptr);
+  const int acks = m_.card.Acks();
+  DWORD woke = WAIT_FAILED;
+  pc::Thread waiter("event waiter", [&] { woke = WaitForSingleObject(event, INFINITE); });
   pc::Sleep(1000);  // the waiter is waiting
   Interrupt(0);
   EXPECT_TRUE(waiter.Join(pc::DeadlineAfter(1000)));
-  EXPECT_TRUE(woke);
-  EXPECT_EQ(m_.card.acks() - acks, 20);
+  EXPECT_EQ(woke, WAIT_OBJECT_0);
+  EXPECT_EQ(m_.card.Acks() - acks, 20);
   const tele::InfoStruct info = tele_->Info();
   EXPECT_EQ(info.INT_Count, 1u);
   EXPECT_EQ(info.InSize, 0u);
   EXPECT_EQ(info.InPos, 0u);
   // A pulse leaves the event non-signalled: a later wait waits for the next interrupt.
-  EXPECT_FALSE(event->Wait(pc::DeadlineAfter(50000)));
+  EXPECT_EQ(WaitForSingleObject(event, 50), WAIT_TIMEOUT);
+  // With another object, the one that was signalled is named.
+  HANDLE again = OpenEventA(SYNCHRONIZE, FALSE, "TeleSignalEvnt");
+  const HANDLE both[] = {again, event};
+  pc::Thread late("late interrupt", [&] {
+    pc::Sleep(1000);
+    Interrupt(0);
+  });
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, INFINITE), WAIT_OBJECT_0);
+  EXPECT_TRUE(CloseHandle(again));
+  EXPECT_TRUE(CloseHandle(event));
+  EXPECT_EQ(OpenEventA(SYNCHRONIZE, FALSE, "NoSuchEvent"), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
 }
 
 // With 999 records held, the first of five good slots fills the ring; the rest are dropped

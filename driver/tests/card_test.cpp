@@ -2,7 +2,6 @@
 // firmware downloaded through the window requests the way the receiver library does it,
 // packets captured from the air, and unload while the card streams.
 #include "card/firmware_image.h"
-#include "codetables.h"
 #include "pc/clock.h"
 #include "tele_fixture.h"
 
@@ -44,7 +43,7 @@ bool StartCard(Window& w) {
     for (uint32_t next = cardwin::kFirmwareBlock;
          groups < cardwin::kMaxGroupsPerBlock && at + 3 <= image.size(); ++groups)
       for (int i = 0; i < 3; ++i) w.Write(next++, image[at++]);
-    w.Write(cardwin::kLoaderMailbox, vornak::kReversal[groups]);
+    w.Write(cardwin::kLoaderMailbox, cardwin::CardBitOrder(uint8_t(groups)));
     bool taken = false;
     for (int poll = 0; poll < 10 && !taken; ++poll) {
       pc::Sleep(200000);
@@ -67,9 +66,10 @@ TEST(TeleOnTheCard, CapturesFromTheAirAndUnloadsWhileStreaming) {
     ASSERT_TRUE(tele.ok());
     Window window(tele);
     ASSERT_TRUE(StartCard(window));
-    auto event = nt::OpenUserEvent("TeleSignalEvnt");
-    ASSERT_TRUE(event);
-    EXPECT_TRUE(event->Wait(pc::DeadlineAfter(1000000)));
+    HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, "TeleSignalEvnt");
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(WaitForSingleObject(event, 1000), WAIT_OBJECT_0);
+    CloseHandle(event);
     const uint32_t before = tele.Info().INT_Count;
     pc::Sleep(1000000);
     EXPECT_NEAR(int(tele.Info().INT_Count - before), 50, 3) << "one interrupt per field";
@@ -77,7 +77,7 @@ TEST(TeleOnTheCard, CapturesFromTheAirAndUnloadsWhileStreaming) {
     uint8_t record[52];
     int records = 0;
     while (tele.Read(record, 52) == 52) {
-      const int line = vornak::kReversal[record[0]];
+      const int line = cardwin::CardBitOrder(record[0]);
       ASSERT_TRUE(line >= 6 && line <= 21) << line;
       ++records;
     }

@@ -15,33 +15,23 @@ using namespace teletest;
 
 // Fills all 18 slots with numbered records at every interrupt and notes which records
 // the interrupt routine copied out of the window.
-class NumberingCard : public pc::IsaWindow {
+class NumberingCard : public testsupport::ScriptedCard {
  public:
-  uint8_t Read(uint32_t offset) override {
-    std::lock_guard<std::mutex> guard(mu_);
-    return memory_[offset];
-  }
-  void Write(uint32_t offset, uint8_t value) override {
-    std::lock_guard<std::mutex> guard(mu_);
-    memory_[offset] = value;
-    if (offset == cardwin::kReset && value == cardwin::kResetRelease)
-      memory_[cardwin::kLoaderMailbox] = cardwin::kLoaderReady;
-  }
   void ReadBlock(uint32_t offset, uint8_t* out, uint32_t count) override {
-    std::lock_guard<std::mutex> guard(mu_);
-    std::memcpy(out, &memory_[offset], count);
+    ScriptedCard::ReadBlock(offset, out, count);
     if (count == cardwin::kSlotSize && offset >= cardwin::kPacketSlots)
       taken.push_back(Number(out));
   }
 
   // The next 18 records, lines 6 to 21 and then two more on line 6.
   void NextField() {
-    std::lock_guard<std::mutex> guard(mu_);
     for (int slot = 0; slot < cardwin::kSlotCount; ++slot) {
-      uint8_t* p = &memory_[cardwin::SlotAddress(slot)];
+      TVornakPacket record;
+      uint8_t* p = reinterpret_cast<uint8_t*>(&record);
       Fill(p, next_++);
       p[0] = kLine6;
       p[1] = kFrameOk;
+      SetRecord(slot, record);
     }
   }
 
@@ -62,11 +52,9 @@ class NumberingCard : public pc::IsaWindow {
     return p[0] == kLine6 && p[1] == kFrameOk;
   }
 
-  std::vector<uint32_t> taken;  // read after the card stops
+  std::vector<uint32_t> taken;  // by the interrupt routine, on the thread that raised it
 
  private:
-  std::mutex mu_;
-  std::array<uint8_t, cardwin::kSize> memory_{};
   uint32_t next_ = 0;
 };
 

@@ -154,6 +154,21 @@ TEST_F(Requests, OtherControlCodesSucceedWithNothingAndWritesAreRefused) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_FUNCTION));
 }
 
+// A buffer given with a length but without an address fails in the I/O manager, as on NT:
+// the driver never sees the request.
+TEST_F(Requests, ABufferWithALengthButNoAddressNeverReachesTheDriver) {
+  Fill(1);
+  DWORD error = 0;
+  EXPECT_EQ(tele_->Control(tele::IOCTL_TELE_GET_INFO, nullptr, 0, nullptr, 28, &error), -1);
+  EXPECT_EQ(error, DWORD(ERROR_NOACCESS));
+  EXPECT_EQ(tele_->Control(tele::IOCTL_TELE_SET_DATA, nullptr, 9, nullptr, 0, &error), -1);
+  EXPECT_EQ(error, DWORD(ERROR_NOACCESS));
+  EXPECT_EQ(tele_->Read(nullptr, 52, &error), -1);
+  EXPECT_EQ(error, DWORD(ERROR_NOACCESS));
+  EXPECT_EQ(nt::DebugOutput(), "");
+  EXPECT_EQ(tele_->Info().InSize, 1u) << "the record is still there";
+}
+
 // The reset request holds the card until the next second's timer tick, releases it, and
 // completes at the tick after, with the ring emptied and the interrupt count kept.
 TEST_F(Requests, ResetHoldsTheCardForATickAndEmptiesTheRing) {
@@ -161,14 +176,14 @@ TEST_F(Requests, ResetHoldsTheCardForATickAndEmptiesTheRing) {
   uint8_t record[52];
   tele_->Read(record, 52);
   pc::Sleep(300000);  // between two ticks
-  const size_t resets_before = m_.card.resets().size();
+  const size_t resets_before = m_.card.Resets().size();
   const int64_t start = pc::Now();
   EXPECT_EQ(tele_->Control(tele::IOCTL_TELE_RESET, nullptr, 0, nullptr, 0), 0);
   const int64_t took = pc::Now() - start;
   EXPECT_GE(took, 1000000);
   EXPECT_LE(took, 2000000);
   EXPECT_EQ(nt::DebugOutput(), "Tele: Now in StartIo \nTele: Reset faze 1\nTele: Reset faze 2\n");
-  const std::vector<uint8_t> resets = m_.card.resets();
+  const std::vector<uint8_t> resets = m_.card.Resets();
   ASSERT_EQ(resets.size(), resets_before + 2);
   EXPECT_EQ(resets[resets_before], cardwin::kResetHold);
   EXPECT_EQ(resets[resets_before + 1], cardwin::kResetRelease);
@@ -203,7 +218,7 @@ TEST_F(Requests, ResetDuringAResetHoldsAgainAndCompletesBoth) {
   first.Join();
   EXPECT_EQ(first_done, second_done);
   EXPECT_GE(second_done - second_start, 1000000);
-  const std::vector<uint8_t> resets = m_.card.resets();
+  const std::vector<uint8_t> resets = m_.card.Resets();
   ASSERT_GE(resets.size(), 4u);
   EXPECT_EQ(std::vector<uint8_t>(resets.end() - 4, resets.end()),
             (std::vector<uint8_t>{cardwin::kResetHold, cardwin::kResetRelease, cardwin::kResetHold,

@@ -26,9 +26,9 @@ void ExpectNothingLeft(TeleMachine& m) {
   EXPECT_FALSE(nt::ObjectExists("\\BaseNamedObjects\\TeleSignalEvnt"));
   EXPECT_EQ(nt::PoolInUse(), 0u);
   EXPECT_TRUE(nt::VerifierFindings().empty());
-  const int acks = m.card.acks();
+  const int acks = m.card.Acks();
   m.Interrupt();
-  EXPECT_EQ(m.card.acks(), acks) << "an interrupt routine is still connected";
+  EXPECT_EQ(m.card.Acks(), acks) << "an interrupt routine is still connected";
   Tele tele;
   EXPECT_FALSE(tele.ok());
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
@@ -41,8 +41,8 @@ TEST(Startup, ResetsTheCardFindsItAndOffersTheDevice) {
   ASSERT_EQ(m.Load(), kSuccess);
   EXPECT_GE(pc::Now() - start, 2001000);
   EXPECT_EQ(nt::DebugOutput(), std::string(kEntered) + kReset + "Tele: Driver entry Ok\n");
-  EXPECT_EQ(m.card.resets(), (std::vector<uint8_t>{cardwin::kResetHold, cardwin::kResetRelease}));
-  EXPECT_EQ(m.card.acks(), 2);
+  EXPECT_EQ(m.card.Resets(), (std::vector<uint8_t>{cardwin::kResetHold, cardwin::kResetRelease}));
+  EXPECT_EQ(m.card.Acks(), 2);
   EXPECT_TRUE(nt::ObjectExists("\\Device\\Tele"));
   EXPECT_TRUE(nt::ObjectExists("\\BaseNamedObjects\\TeleSignalEvnt"));
   // The link is found without regard to case.
@@ -69,7 +69,7 @@ TEST(Startup, UnloadResetsTheCardAndReleasesEverythingForTheNextStart) {
   nt::ClearDebugOutput();
   ASSERT_TRUE(nt::UnloadService("tele"));
   EXPECT_EQ(nt::DebugOutput(), std::string("Tele: unload start\n") + kReset + "Tele: unload Ok\n");
-  EXPECT_EQ(m.card.resets().size(), 4u);
+  EXPECT_EQ(m.card.Resets().size(), 4u);
   ExpectNothingLeft(m);
   // The claim was withdrawn: the same window and line can be claimed again.
   EXPECT_EQ(m.Load(), kSuccess);
@@ -115,7 +115,7 @@ TEST(Startup, RegistryParameters) {
     EXPECT_EQ(out.substr(out.size() - std::strlen(c.message)), c.message);
     if (c.status != kSuccess) {
       // Rejected before anything was created, and before the card was touched.
-      EXPECT_TRUE(m.card.resets().empty());
+      EXPECT_TRUE(m.card.Resets().empty());
       ExpectNothingLeft(m);
     }
   }

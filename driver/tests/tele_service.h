@@ -1,13 +1,10 @@
-// The tele service in a test machine's registry and profile, and the simplest card
-// window the driver starts on. Shared by the tests, the fuzz target and the benchmark.
+// The tele service in a test machine's registry and profile. Shared by the tests, the fuzz
+// target and the benchmarks.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
-#include "cardwin.h"
-#include "pc/isa_bus.h"
 
 namespace teletest {
 
@@ -41,19 +38,5 @@ inline std::string SystemLines() {
   return std::string("SystemDir=") + TELE_SYSTEM_DIR +
          "\nRegistry=system.reg\nDebugLog=debug.log\n";
 }
-
-// A window that keeps what is written and, released from reset, answers like the card's
-// loader. Not thread-safe: for one thread at a time.
-class MemoryCard : public pc::IsaWindow {
- public:
-  uint8_t Read(uint32_t offset) override { return memory[offset]; }
-  void Write(uint32_t offset, uint8_t value) override {
-    memory[offset] = value;
-    if (offset == cardwin::kReset && value == cardwin::kResetRelease)
-      memory[cardwin::kLoaderMailbox] = cardwin::kLoaderReady;
-  }
-
-  uint8_t memory[cardwin::kSize] = {};
-};
 
 }  // namespace teletest

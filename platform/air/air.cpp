@@ -67,7 +67,7 @@ Result<std::unique_ptr<Source>> MakeSource(const std::string& source_text, const
   return R::Fail("unknown source \"" + source_text + "\" (builtin, t42:PATH, t42once:PATH or tti:DIR)");
 }
 
-Result<Air> Air::Build(const std::vector<StationSpec>& specs, const AirSettings& settings,
+Result<Air> Air::Build(const std::vector<StationEntry>& specs, const AirSettings& settings,
                        size_t* failed) {
   auto fail = [&](size_t index, const std::string& message) {
     if (failed) *failed = index;
@@ -78,7 +78,7 @@ Result<Air> Air::Build(const std::vector<StationSpec>& specs, const AirSettings&
   const PathResolver resolve = ResolverOf(settings);
   std::vector<Station> stations;
   for (size_t i = 0; i < specs.size(); ++i) {
-    const StationSpec& source_text = specs[i];
+    const StationEntry& source_text = specs[i];
     const std::string where = source_text.where.empty() ? source_text.mhz : source_text.where;
     const auto carrier = ParseMHz(source_text.mhz);
     if (!carrier) return fail(i, where + ": \"" + source_text.mhz + "\" is not a frequency in MHz");

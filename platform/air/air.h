@@ -25,7 +25,7 @@ namespace air {
 
 // One station as the profile gives it: "559.25" and "builtin". `where` says where it was
 // given ("machine.ini:14") and starts every message about it.
-struct StationSpec {
+struct StationEntry {
   std::string mhz;
   std::string source;
   std::string where;
@@ -58,7 +58,7 @@ class Air {
   // Builds every station. Errors start with the station's `where`, and name the file and
   // line where a source's file is at fault. `failed`, when given, gets the index of the
   // station at fault, or stations.size() when the settings are.
-  static Result<Air> Build(const std::vector<StationSpec>& stations, const AirSettings& settings,
+  static Result<Air> Build(const std::vector<StationEntry>& stations, const AirSettings& settings,
                            size_t* failed = nullptr);
   Air(std::vector<Station> stations, double noise, uint64_t seed);
   Air(Air&&) = default;

@@ -1,13 +1,11 @@
 #include "air/packet.h"
 
-#include "codetables.h"
-
 #include <bit>
 
 namespace air {
 namespace {
 
-uint8_t Ham(int nibble) { return vornak::HammingCodeword(uint8_t(nibble & 0xF)); }
+uint8_t Ham(int nibble) { return Hamming84(nibble); }
 
 void PutText(PacketBytes& p, size_t from, std::string_view text, size_t width) {
   for (size_t i = 0; i < width; ++i)
@@ -19,6 +17,20 @@ void PutText(PacketBytes& p, size_t from, std::string_view text, size_t width) {
 uint8_t WithOddParity(uint8_t c) {
   c &= 0x7F;
   return std::popcount(c) % 2 == 1 ? c : uint8_t(c | 0x80);
+}
+
+// Transmission order is b1 first: P1 D1 P2 D2 P3 D3 P4 D4, b1 the least significant bit.
+// Each protection bit gives its group odd parity: P1 covers D1 D3 D4, P2 covers D1 D2 D4,
+// P3 covers D1 D2 D3, and P4 the whole byte.
+uint8_t Hamming84(int nibble) {
+  const int d1 = nibble & 1, d2 = nibble >> 1 & 1, d3 = nibble >> 2 & 1, d4 = nibble >> 3 & 1;
+  auto odd = [](int ones) { return (ones & 1) ^ 1; };  // the bit that makes the count odd
+  const int p1 = odd(d1 + d3 + d4);
+  const int p2 = odd(d1 + d2 + d4);
+  const int p3 = odd(d1 + d2 + d3);
+  const uint8_t without_p4 =
+      uint8_t(p1 | d1 << 1 | p2 << 2 | d2 << 3 | p3 << 4 | d3 << 5 | d4 << 7);
+  return uint8_t(without_p4 | odd(std::popcount(without_p4)) << 6);
 }
 
 PacketBytes AddressOnly(int magazine, int row) {

@@ -49,7 +49,12 @@ PacketBytes RowPacket(int magazine, int row, std::string_view text40);
 // 0x8FF (0x8FF-style numbers with units and tens 0xF mean "no link"), subcode 0x3F7F.
 PacketBytes LinkPacket(int page, const std::array<int, 6>& links);
 
-// A 7-bit character with its parity bit set so that the byte holds an odd number of ones.
+// A 7-bit character with its parity bit set so that the byte holds an odd number of ones
+// (section 8.1).
 uint8_t WithOddParity(uint8_t c);
+
+// The Hamming 8/4 codeword of a 4-bit value (section 8.2), as sent for address and control
+// nibbles.
+uint8_t Hamming84(int nibble);
 
 }  // namespace air

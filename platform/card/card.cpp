@@ -2,16 +2,16 @@
 
 #include "card/firmware_image.h"
 #include "card/slots.h"
-#include "cardwin.h"
-#include "codetables.h"
+#include "card_window.h"
 #include "pc/clock.h"
+#include "pc/trace.h"
 
 #include <algorithm>
 
 namespace card {
 namespace {
 
-constexpr uint8_t kNoTuner = 0x0A;  // anything but 0x50 says no tuner
+constexpr uint8_t kNoTuner = cardwin::kTunerFittedId;  // anything but kTunerFitted says no tuner
 
 }  // namespace
 
@@ -49,8 +49,17 @@ void Card::WriteBlock(uint32_t offset, const uint8_t* in, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) WriteLocked((offset + i) & (cardwin::kSize - 1), in[i], now);
 }
 
+void Card::BadAccess(const char* what, uint32_t offset, uint8_t value) const {
+  pc::Trace("card", "%s: %s: 0x%02X at 0x%03X", settings_.name.c_str(), what, value, offset);
+}
+
 void Card::WriteLocked(uint32_t offset, uint8_t value, int64_t now) {
   AdvanceLoader(now);
+  if (phase_ == Phase::Running && offset >= cardwin::kPacketSlots &&
+      offset <= cardwin::kPacketSlotsLast)
+    BadAccess("a write into the packet slots while the firmware runs", offset, value);
+  if (offset == cardwin::kIrqAckLow || offset == cardwin::kIrqAckHigh)
+    BadAccess("a write to an acknowledge byte, which only reading acknowledges", offset, value);
   memory_[offset] = value;
   if (offset == cardwin::kReset) {
     if (value == cardwin::kResetHold) {
@@ -65,7 +74,7 @@ void Card::WriteLocked(uint32_t offset, uint8_t value, int64_t now) {
       pendingDue_ = now + kStartDelay;
     } else if (value != cardwin::kBlockTaken) {
       pending_ = Pending::Block;
-      pendingGroups_ = vornak::kReversal[value];
+      pendingGroups_ = cardwin::CardBitOrder(value);
       pendingDue_ = now + settings_.blockDelay;
     }
   } else if (offset == cardwin::kTunerCommand && value == cardwin::kTunerGo &&
@@ -96,6 +105,8 @@ void Card::AdvanceLoader(int64_t now) {
 
 void Card::TakeBlock() {
   if (pendingGroups_ < 1 || pendingGroups_ > cardwin::kMaxGroupsPerBlock) {
+    BadAccess("a block count the loader cannot take (the image is lost)",
+              cardwin::kLoaderMailbox, cardwin::CardBitOrder(uint8_t(pendingGroups_)));
     imageBroken_ = true;  // not a count the library sends: the image cannot be trusted
   } else {
     const auto* block = &memory_[cardwin::kFirmwareBlock];

@@ -11,6 +11,10 @@
 //   - 0xFFE, 0xFFF: reading acknowledges the interrupt.
 // The firmware slices one field every 20 ms: while a station is received it writes the
 // field's packets into the slots and raises the interrupt.
+//
+// Accesses a card would not expect (a write into the packet slots while the firmware runs,
+// to the acknowledge bytes, a block count the loader cannot take) are survived and, when
+// VORNAK_TRACE names the card, reported on stderr.
 #pragma once
 
 #include "air/air.h"
@@ -21,6 +25,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace card {
@@ -38,6 +43,7 @@ class Card : public pc::IsaWindow {
     std::optional<int64_t> powerOnKHz;  // where the tuner stands at power-on
     int64_t bootLocalMicros = 0;        // local time of emulated time 0, for the headers
     int64_t blockDelay = kBlockDelay;   // a slow loader makes the library wait longer
+    std::string name = "card";          // in what tracing says of it ("card 2")
   };
 
   // At power-on the loader runs, as after a release from reset.
@@ -68,6 +74,7 @@ class Card : public pc::IsaWindow {
   void FinishDownload();
   void TunerCommand();
   bool SliceField(int64_t field);
+  void BadAccess(const char* what, uint32_t offset, uint8_t value) const;
 
   mutable std::mutex mu_;
   std::array<uint8_t, 0x1000> memory_{};

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+
 namespace pc {
 
 void IsaWindow::ReadBlock(uint32_t offset, uint8_t* out, uint32_t count) {
@@ -14,12 +15,24 @@ void IsaWindow::WriteBlock(uint32_t offset, const uint8_t* in, uint32_t count) {
 }
 
 void IsaBus::Map(uint32_t base, uint32_t size, IsaWindow* window) {
+  MapCard("", {base, size, -1}, window);
+}
+
+void IsaBus::MapCard(const std::string& owner, const IsaCardPlace& place, IsaWindow* window) {
   std::lock_guard<std::mutex> guard(mu_);
   for (const auto& m : mappings_)
-    if (base < m.base + m.size && m.base < base + size)
-      throw std::invalid_argument("ISA memory window at " + std::to_string(base) +
+    if (place.base < m.base + m.size && m.base < place.base + place.size)
+      throw std::invalid_argument("ISA memory window at " + std::to_string(place.base) +
                                   " overlaps the one at " + std::to_string(m.base));
-  mappings_.push_back({base, size, window});
+  mappings_.push_back({place.base, place.size, window, owner, place.irq});
+}
+
+std::vector<std::pair<std::string, IsaCardPlace>> IsaBus::Cards() {
+  std::lock_guard<std::mutex> guard(mu_);
+  std::vector<std::pair<std::string, IsaCardPlace>> cards;
+  for (const auto& m : mappings_)
+    if (!m.owner.empty()) cards.push_back({m.owner, {m.base, m.size, m.irq}});
+  return cards;
 }
 
 void IsaBus::Unmap(IsaWindow* window) {
@@ -45,23 +58,25 @@ void IsaBus::Write8(uint32_t address, uint8_t value) {
 
 template <class Whole, class Single>
 void IsaBus::Transfer(uint32_t address, uint32_t count, Whole whole, Single single) {
-  Mapping found{};
+  IsaWindow* window = nullptr;
+  uint32_t base = 0;
   {
     std::lock_guard<std::mutex> guard(mu_);
-    if (const Mapping* m = Find(address, count)) found = *m;
+    if (const Mapping* m = Find(address, count)) window = m->window, base = m->base;
   }
-  if (found.window) {
-    whole(found.window, address - found.base);
+  if (window) {
+    whole(window, address - base);
     return;
   }
   // Not wholly inside one window: byte by byte, some bytes perhaps where nothing answers.
   for (uint32_t i = 0; i < count; ++i) {
-    Mapping byte{};
+    window = nullptr;
+    base = 0;
     {
       std::lock_guard<std::mutex> guard(mu_);
-      if (const Mapping* m = Find(address + i, 1)) byte = *m;
+      if (const Mapping* m = Find(address + i, 1)) window = m->window, base = m->base;
     }
-    single(i, byte.window, address + i - byte.base);
+    single(i, window, address + i - base);
   }
 }
 

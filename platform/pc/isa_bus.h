@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace pc {
@@ -21,6 +24,13 @@ class IsaWindow {
   virtual void WriteBlock(uint32_t offset, const uint8_t* in, uint32_t count);
 };
 
+// Where a card sits on the bus, as its installation set it.
+struct IsaCardPlace {
+  uint32_t base = 0;
+  uint32_t size = 0;
+  int irq = -1;
+};
+
 class IsaBus {
  public:
   static constexpr int kIrqLines = 16;
@@ -28,7 +38,12 @@ class IsaBus {
   // Maps `window` at [base, base+size). Throws std::invalid_argument when it overlaps
   // a window already mapped.
   void Map(uint32_t base, uint32_t size, IsaWindow* window);
+  // The same for a card installed from the profile section `owner` ("Card2") with the
+  // interrupt line `irq`, which the operating system can then look up by its section.
+  void MapCard(const std::string& owner, const IsaCardPlace& place, IsaWindow* window);
   void Unmap(IsaWindow* window);
+  // The cards installed with MapCard, by their sections, in the order they were mapped.
+  std::vector<std::pair<std::string, IsaCardPlace>> Cards();
 
   uint8_t Read8(uint32_t address);
   void Write8(uint32_t address, uint8_t value);
@@ -46,6 +61,8 @@ class IsaBus {
     uint32_t base;
     uint32_t size;
     IsaWindow* window;
+    std::string owner;
+    int irq;
   };
   // The mapping that holds [address, address+count), if one does.
   const Mapping* Find(uint32_t address, uint32_t count) const;

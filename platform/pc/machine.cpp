@@ -9,21 +9,20 @@
 #include <unistd.h>
 
 #include "pc/fatal.h"
+#include "pc/parts.h"
 #include "pc/scheduler.h"
 #include "pc/watchdog.h"
 
 namespace pc {
+namespace detail {
+void CloseOpenDevices(Machine& machine);  // devices.cpp
+}  // namespace detail
+
 namespace {
 
 std::mutex g_boot_mu;                      // serializes boot and shutdown
 std::atomic<Machine*> g_machine{nullptr};  // the running machine
 uint64_t g_generation = 0;
-
-std::mutex g_components_mu;
-std::vector<Component>& Components() {
-  static std::vector<Component> components;
-  return components;
-}
 
 int64_t WallClockLocalMicros() {
   const auto now = std::chrono::system_clock::now();
@@ -43,11 +42,6 @@ struct ShutdownAtExit {
 } g_shutdown_at_exit;
 
 }  // namespace
-
-void RegisterComponent(Component component) {
-  std::lock_guard<std::mutex> guard(g_components_mu);
-  Components().push_back(std::move(component));
-}
 
 std::string Machine::DefaultProfilePath() {
   if (const char* env = std::getenv("VORNAK_MACHINE"); env && *env) return env;
@@ -78,12 +72,23 @@ Machine::Machine(Profile profile) : profile_(std::move(profile)) {}
 
 Machine::~Machine() = default;
 
-void Machine::Boot(const std::string& profile_path) {
+void Machine::Boot(const std::string& profile_path, Parts parts) {
   std::unique_lock<std::mutex> guard(g_boot_mu);
   if (Running()) Fatal("a machine is already running; shut it down before booting another");
   std::unique_ptr<Machine> machine;
   try {
     machine.reset(new Machine(Profile::Load(profile_path)));
+    if (parts == Parts::Named) machine->parts_ = LoadParts(machine->profile_);
+    std::vector<ProfileSection> sections;
+    std::vector<ProfileKey> keys;
+    for (const PartDescription& part : machine->parts_) {
+      sections.insert(sections.end(), part.sections.begin(), part.sections.end());
+      keys.insert(keys.end(), part.keys.begin(), part.keys.end());
+    }
+    machine->profile_.Check(sections, keys);
+    std::stable_sort(
+        machine->parts_.begin(), machine->parts_.end(),
+        [](const PartDescription& a, const PartDescription& b) { return a.order < b.order; });
     if (!machine->profile_.registry().empty())
       machine->registry_ = Registry::Load(machine->profile_.registry());
   } catch (const ConfigError& error) {
@@ -103,31 +108,24 @@ void Machine::Boot(const std::string& profile_path) {
   g_machine.store(booted, std::memory_order_release);
   guard.unlock();
   try {
-    booted->BootComponents();
+    booted->BootParts();
   } catch (const ConfigError& error) {
     Stop(error.what());
   }
 }
 
-void Machine::BootComponents() {
-  std::vector<Component> components;
-  {
-    std::lock_guard<std::mutex> guard(g_components_mu);
-    components = Components();
-  }
-  std::stable_sort(components.begin(), components.end(),
-                   [](const Component& a, const Component& b) { return a.order < b.order; });
-  for (auto& component : components) {
-    if (component.boot) component.boot();
-    booted_.push_back(component);
+void Machine::BootParts() {
+  for (PartDescription& part : parts_) {
+    if (part.boot) part.boot(*this);
+    booted_.push_back(part);
   }
 }
 
-void Machine::ShutdownComponents() {
+void Machine::ShutdownParts() {
   while (!booted_.empty()) {
-    Component component = std::move(booted_.back());
+    PartDescription part = std::move(booted_.back());
     booted_.pop_back();
-    if (component.shutdown) component.shutdown();
+    if (part.shutdown) part.shutdown(*this);
   }
 }
 
@@ -136,7 +134,8 @@ void Machine::Shutdown() {
   if (!machine) return;
   detail::Scheduler& scheduler = machine->scheduler();
   detail::ThreadRec* self = scheduler.Current();
-  machine->ShutdownComponents();
+  detail::CloseOpenDevices(*machine);
+  machine->ShutdownParts();
   // Threads created suspended and never resumed are dropped without running.
   for (auto& rec : scheduler.Threads()) {
     if (rec->state == detail::ThreadRec::State::Suspended) {

@@ -1,7 +1,8 @@
 // The emulated PC of this process: its profile, clock and scheduler, ISA bus, registry and
-// the stand-ins that plug into it. It boots when a program first needs it, from the profile
-// named by VORNAK_MACHINE or else machine.ini beside the program file, and shuts down when
-// the program ends. Tests boot one of their own (see pc/testing/virtual_machine.h).
+// the parts its profile names (pc/part.h), each loaded from its library at boot. It boots
+// when a program first needs it, from the profile named by VORNAK_MACHINE or else
+// machine.ini beside the program file, and shuts down when the program ends. Tests boot
+// one of their own (see pc/testing/virtual_machine.h).
 #pragma once
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "pc/isa_bus.h"
+#include "pc/part.h"
 #include "pc/profile.h"
 #include "pc/regedit.h"
 
@@ -24,32 +26,21 @@ class Scheduler;
 class Watchdog;
 }  // namespace detail
 
-// A stand-in that the machine creates at boot and tears down at shutdown. Boot runs in
-// ascending order (hardware first), shutdown in reverse.
-struct Component {
-  std::string name;
-  int order = 0;
-  std::function<void()> boot;
-  std::function<void()> shutdown;
-};
-
-enum ComponentOrder { kOrderHardware = 100, kOrderAir = 150, kOrderOs = 200, kOrderLibrary = 300 };
-
-// Registers a component for every machine booted from now on (typically from a static
-// initializer of the stand-in's library).
-void RegisterComponent(Component component);
-
 class Machine {
  public:
   // The running machine; boots one from the default profile when none runs.
   static Machine& Get();
   // The running machine or nullptr.
   static Machine* Running();
+  // Which parts a boot brings up: those the profile names, or none (the PC alone, for
+  // tests of the PC and of the Win32 calls themselves).
+  enum class Parts { Named, None };
   // Boots from the given profile. A fault in the profile stops the program with
   // "FILE:LINE: problem".
-  static void Boot(const std::string& profile_path);
-  // Tears the running machine down (components in reverse order). In virtual mode, threads
-  // that still run are a fault and abort with a list of them.
+  static void Boot(const std::string& profile_path, Parts parts = Parts::Named);
+  // Tears the running machine down: the devices the program left open are closed, then the
+  // parts shut down in reverse order. In virtual mode, threads that still run are a fault
+  // and abort with a list of them.
   static void Shutdown();
   // Where the default profile is looked for.
   static std::string DefaultProfilePath();
@@ -63,7 +54,7 @@ class Machine {
   detail::Scheduler& scheduler() { return *scheduler_; }
 
   // Per-machine state of a stand-in, created on first use and destroyed at shutdown after
-  // the components (in reverse order of creation). T is told apart by its type name, so it
+  // the parts (in reverse order of creation). T is told apart by its type name, so it
   // must not live in an anonymous namespace.
   template <class T>
   T& State() {
@@ -80,8 +71,8 @@ class Machine {
 
  private:
   explicit Machine(Profile profile);
-  void BootComponents();
-  void ShutdownComponents();
+  void BootParts();
+  void ShutdownParts();
 
   Profile profile_;
   Registry registry_;
@@ -89,7 +80,8 @@ class Machine {
   IsaBus bus_;
   std::unique_ptr<detail::Scheduler> scheduler_;
   std::unique_ptr<detail::Watchdog> watchdog_;
-  std::vector<Component> booted_;
+  std::vector<PartDescription> parts_;   // in boot order
+  std::vector<PartDescription> booted_;  // those that booted
   std::mutex state_mu_;
   std::vector<std::pair<std::string, std::shared_ptr<void>>> states_;
 };

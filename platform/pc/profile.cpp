@@ -5,59 +5,20 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 
 namespace pc {
 namespace {
 
-struct KnownKey {
-  std::string section;
-  std::string key;
-  ValueKind kind;
+// The keys of [Machine], the PC's own section.
+const ProfileKey kMachineKeys[] = {
+    {"Machine", "Windows", ValueKind::Text},
+    {"Machine", "Clock", ValueKind::Text},
+    {"Machine", "Start", ValueKind::Text},
+    {"Machine", "SystemDir", ValueKind::ExistingDir},
+    {"Machine", "Registry", ValueKind::ExistingFile},
+    {"Machine", "DebugLog", ValueKind::OutputFile},
+    {"Machine", "Locale", ValueKind::Text},
 };
-
-std::mutex g_keys_mu;
-
-std::vector<KnownKey>& KnownKeys() {
-  static std::vector<KnownKey> keys = {
-      {"Machine", "Windows", ValueKind::Text},
-      {"Machine", "Clock", ValueKind::Text},
-      {"Machine", "Start", ValueKind::Text},
-      {"Machine", "SystemDir", ValueKind::ExistingDir},
-      {"Machine", "Registry", ValueKind::ExistingFile},
-      {"Machine", "DebugLog", ValueKind::OutputFile},
-      {"Machine", "Locale", ValueKind::Text},
-      {"Card", "Base", ValueKind::Integer},
-      {"Card", "IRQ", ValueKind::Integer},
-      {"Card", "Tuner", ValueKind::Integer},
-      {"Card", "Channel", ValueKind::Integer},
-      {"Card", "Tuned", ValueKind::Number},
-  };
-  return keys;
-}
-
-// "Card12" -> ("Card", 12); "Machine" -> ("Machine", 0).
-std::pair<std::string, int> SplitNumbered(const std::string& name) {
-  size_t digits = name.size();
-  while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
-  if (digits == name.size() || digits == 0) return {name, 0};
-  return {name.substr(0, digits), std::atoi(name.c_str() + digits)};
-}
-
-bool SectionKnown(const std::string& base) {
-  if (EqualNoCase(base, "Air")) return true;
-  std::lock_guard<std::mutex> guard(g_keys_mu);
-  for (const auto& known : KnownKeys())
-    if (EqualNoCase(known.section, base)) return true;
-  return false;
-}
-
-const KnownKey* FindKey(const std::string& base, const std::string& key) {
-  std::lock_guard<std::mutex> guard(g_keys_mu);
-  for (const auto& known : KnownKeys())
-    if (EqualNoCase(known.section, base) && EqualNoCase(known.key, key)) return &known;
-  return nullptr;
-}
 
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
@@ -70,9 +31,11 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
 
 }  // namespace
 
-void AddProfileKey(const std::string& section, const std::string& key, ValueKind kind) {
-  std::lock_guard<std::mutex> guard(g_keys_mu);
-  KnownKeys().push_back({section, key, kind});
+std::pair<std::string, int> SplitNumberedName(const std::string& name) {
+  size_t digits = name.size();
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
+  if (digits == name.size() || digits == 0) return {name, 0};
+  return {name.substr(0, digits), std::atoi(name.c_str() + digits)};
 }
 
 std::optional<int64_t> ParseInteger(const std::string& text) {
@@ -121,10 +84,16 @@ Profile Profile::Parse(const std::string& path, const std::string& text) {
   profile.ini_ = IniFile::Parse(path, text);
   std::filesystem::path dir = std::filesystem::absolute(std::filesystem::path(path)).parent_path();
   profile.dir_ = dir.lexically_normal().string();
-  profile.Check();
+  if (const IniSection* machine = profile.ini_.Find("Machine")) {
+    for (const auto& entry : machine->entries) {
+      const ProfileKey* known = nullptr;
+      for (const ProfileKey& key : kMachineKeys)
+        if (EqualNoCase(key.key, entry.key)) known = &key;
+      if (!known) profile.Fail(entry.line, "unknown key " + entry.key + " in [" + machine->name + "]");
+      profile.CheckValue(entry, known->kind);
+    }
+  }
   profile.ReadMachine();
-  profile.ReadCards();
-  profile.ReadAir();
   return profile;
 }
 
@@ -140,43 +109,54 @@ std::string Profile::Resolve(const std::string& value) const {
   return resolved.lexically_normal().string();
 }
 
-// Every section and key must be known and every value must parse as its kind says.
-void Profile::Check() {
+void Profile::Check(const std::vector<ProfileSection>& sections,
+                    const std::vector<ProfileKey>& keys) const {
   for (const auto& section : ini_.sections()) {
-    auto [base, number] = SplitNumbered(section.name);
-    if (!SectionKnown(base) || (number != 0 && !EqualNoCase(base, "Card")))
-      Fail(section.line, "unknown section [" + section.name + "]");
-    if (EqualNoCase(base, "Air")) continue;
+    const auto [base, number] = SplitNumberedName(section.name);
+    if (EqualNoCase(section.name, "Machine")) continue;
+    const ProfileSection* owned = nullptr;
+    for (const ProfileSection& s : sections)
+      if (EqualNoCase(s.name, section.name) || (s.numbered && EqualNoCase(s.name, base)))
+        owned = &s;
+    if (!owned) Fail(section.line, "unknown section [" + section.name + "]");
+    if (owned->anyKey) continue;
     for (const auto& entry : section.entries) {
-      const KnownKey* known = FindKey(base, entry.key);
+      const ProfileKey* known = nullptr;
+      for (const ProfileKey& key : keys)
+        if (EqualNoCase(key.section, owned->name) && EqualNoCase(key.key, entry.key)) known = &key;
       if (!known) Fail(entry.line, "unknown key " + entry.key + " in [" + section.name + "]");
-      const std::string& v = entry.value;
-      const std::string what = "the value of " + entry.key + " (\"" + v + "\")";
-      switch (known->kind) {
-        case ValueKind::Text:
-          break;
-        case ValueKind::Integer:
-          if (!ParseInteger(v)) Fail(entry.line, what + " is not an integer");
-          break;
-        case ValueKind::Number:
-          if (!ParseNumber(v)) Fail(entry.line, what + " is not a number");
-          break;
-        case ValueKind::ExistingFile:
-          if (!v.empty() && !std::filesystem::is_regular_file(Resolve(v)))
-            Fail(entry.line, "file " + Resolve(v) + " named by " + entry.key + " does not exist");
-          break;
-        case ValueKind::ExistingDir:
-          if (!v.empty() && !std::filesystem::is_directory(Resolve(v)))
-            Fail(entry.line, "folder " + Resolve(v) + " named by " + entry.key + " does not exist");
-          break;
-        case ValueKind::OutputFile:
-          if (!v.empty() &&
-              !std::filesystem::is_directory(std::filesystem::path(Resolve(v)).parent_path()))
-            Fail(entry.line,
-                 "the folder of " + Resolve(v) + " named by " + entry.key + " does not exist");
-          break;
-      }
+      CheckValue(entry, known->kind);
     }
+  }
+}
+
+// Every value must parse as its kind says.
+void Profile::CheckValue(const IniEntry& entry, ValueKind kind) const {
+  const std::string& v = entry.value;
+  const std::string what = "the value of " + entry.key + " (\"" + v + "\")";
+  switch (kind) {
+    case ValueKind::Text:
+      break;
+    case ValueKind::Integer:
+      if (!ParseInteger(v)) Fail(entry.line, what + " is not an integer");
+      break;
+    case ValueKind::Number:
+      if (!ParseNumber(v)) Fail(entry.line, what + " is not a number");
+      break;
+    case ValueKind::ExistingFile:
+      if (!v.empty() && !std::filesystem::is_regular_file(Resolve(v)))
+        Fail(entry.line, "file " + Resolve(v) + " named by " + entry.key + " does not exist");
+      break;
+    case ValueKind::ExistingDir:
+      if (!v.empty() && !std::filesystem::is_directory(Resolve(v)))
+        Fail(entry.line, "folder " + Resolve(v) + " named by " + entry.key + " does not exist");
+      break;
+    case ValueKind::OutputFile:
+      if (!v.empty() &&
+          !std::filesystem::is_directory(std::filesystem::path(Resolve(v)).parent_path()))
+        Fail(entry.line,
+             "the folder of " + Resolve(v) + " named by " + entry.key + " does not exist");
+      break;
   }
 }
 
@@ -223,46 +203,11 @@ void Profile::ReadMachine() {
   }
 }
 
-void Profile::ReadCards() {
-  for (const auto& section : ini_.sections()) {
-    auto [base, number] = SplitNumbered(section.name);
-    if (!EqualNoCase(base, "Card")) continue;
-    if (number == 1) Fail(section.line, "the first card is [Card], the second [Card2]");
-    CardProfile card;
-    card.section = section.name;
-    card.number = number == 0 ? 1 : number;
-    card.line = section.line;
-    auto integer = [&](const char* key, int64_t low, int64_t high, int64_t fallback) {
-      const IniEntry* entry = section.Find(key);
-      if (!entry) return fallback;
-      int64_t value = *ParseInteger(entry->value);
-      if (value < low || value > high)
-        Fail(entry->line, std::string(key) + " must be between " + std::to_string(low) + " and " +
-                              std::to_string(high) + ", not " + entry->value);
-      return value;
-    };
-    card.base = static_cast<uint32_t>(integer("Base", 0, 0xFFF000, card.base));
-    if (card.base % 0x1000 != 0)
-      Fail(section.Find("Base")->line, "Base must be a multiple of 0x1000");
-    card.irq = static_cast<int>(integer("IRQ", 0, 15, card.irq));
-    card.tuner = static_cast<int>(integer("Tuner", 0, 1, card.tuner));
-    card.channel = static_cast<int>(integer("Channel", 0, 9, card.channel));
-    cards_.push_back(card);
-  }
-  std::sort(cards_.begin(), cards_.end(),
-            [](const CardProfile& a, const CardProfile& b) { return a.number < b.number; });
-}
-
-void Profile::ReadAir() {
-  const IniSection* air = ini_.Find("Air");
-  if (!air) return;
-  for (const auto& entry : air->entries) {
-    std::optional<double> mhz = ParseNumber(entry.key);
-    if (!mhz || *mhz <= 0)
-      Fail(entry.line, "keys of [Air] are frequencies in MHz, not \"" + entry.key + "\"");
-    if (entry.value.empty()) Fail(entry.line, "nothing is said to be received at " + entry.key);
-    air_.push_back({*mhz, entry.key, entry.value, entry.line});
-  }
+std::vector<const IniSection*> Profile::SectionsNamed(const std::string& base) const {
+  std::vector<const IniSection*> found;
+  for (const auto& section : ini_.sections())
+    if (EqualNoCase(SplitNumberedName(section.name).first, base)) found.push_back(&section);
+  return found;
 }
 
 std::string Profile::Get(const std::string& section, const std::string& key,

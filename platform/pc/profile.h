@@ -1,14 +1,14 @@
-// The machine profile: an INI file that describes the PC a program runs on. Every section
-// and key is checked against a table of known keys; paths are relative to the profile's
-// folder. A fault throws ConfigError "FILE:LINE: problem".
-//
-// Stand-ins that need keys of their own add them with AddProfileKey before the machine
-// boots (a static initializer of their library is a good place).
+// The machine profile: an INI file that describes the PC a program runs on. [Machine] is
+// the PC's own; every other section belongs to a part of the machine (see pc/part.h),
+// which says what it reads. Every section and key is checked against what the PC and its
+// parts read; paths are relative to the profile's folder. A fault throws ConfigError
+// "FILE:LINE: problem".
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/clock.h"
@@ -27,30 +27,33 @@ enum class ValueKind {
   OutputFile,    // path of a file to write, whose folder must exist (empty: not set)
 };
 
-// Sections whose name ends in a number (Card, Card2, ...) use the name without it.
-void AddProfileKey(const std::string& section, const std::string& key, ValueKind kind);
-
-struct CardProfile {
-  std::string section;  // "Card", "Card2", ...
-  int number = 1;       // 1 for [Card], 2 for [Card2], ...
-  uint32_t base = 0xD0000;
-  int irq = 10;
-  int tuner = 1;
-  int channel = 0;
-  int line = 0;
+// A section a part owns.
+struct ProfileSection {
+  std::string name;       // "Card"
+  bool numbered = false;  // [Card2], [Card3], ... too
+  bool anyKey = false;    // its keys are the owner's to check ([Air]: frequencies)
 };
 
-struct AirEntry {
-  double mhz = 0;
-  std::string key;     // the frequency as written
-  std::string source;  // what is received there; its meaning belongs to the air stand-in
-  int line = 0;
+// A key a part reads, in a section of its own or of another part.
+struct ProfileKey {
+  std::string section;
+  std::string key;
+  ValueKind kind = ValueKind::Text;
 };
+
+// "Card12" -> ("Card", 12); "Machine" -> ("Machine", 0).
+std::pair<std::string, int> SplitNumberedName(const std::string& name);
 
 class Profile {
  public:
+  // Reads the file and its [Machine] section; the other sections are checked by Check.
   static Profile Load(const std::string& path);
   static Profile Parse(const std::string& path, const std::string& text);
+
+  // Checks every section but [Machine] against the sections and keys of the machine's
+  // parts: a section nobody owns, a key nobody reads, a value that is not of its kind.
+  void Check(const std::vector<ProfileSection>& sections,
+             const std::vector<ProfileKey>& keys) const;
 
   const std::string& path() const { return ini_.path(); }
   const std::string& dir() const { return dir_; }
@@ -64,8 +67,9 @@ class Profile {
   const std::string& registry() const { return registry_; }      // absolute, empty: none
   const std::string& debug_log() const { return debug_log_; }    // absolute, empty: none
   const std::string& locale() const { return locale_; }
-  const std::vector<CardProfile>& cards() const { return cards_; }
-  const std::vector<AirEntry>& air() const { return air_; }
+
+  // The sections named `base` or `base` and a number, in the order of the file.
+  std::vector<const IniSection*> SectionsNamed(const std::string& base) const;
 
   // A key's value, or `fallback` when the section or key is absent.
   std::string Get(const std::string& section, const std::string& key,
@@ -77,10 +81,8 @@ class Profile {
   [[noreturn]] void Fail(int line, const std::string& problem) const;
 
  private:
-  void Check();
+  void CheckValue(const IniEntry& entry, ValueKind kind) const;
   void ReadMachine();
-  void ReadCards();
-  void ReadAir();
 
   IniFile ini_;
   std::string dir_;
@@ -91,8 +93,6 @@ class Profile {
   std::string registry_;
   std::string debug_log_;
   std::string locale_;
-  std::vector<CardProfile> cards_;
-  std::vector<AirEntry> air_;
 };
 
 // Parses "2026-12-16 08:00:00" into local microseconds since 1970; nullopt when malformed.

@@ -11,86 +11,17 @@
 #include <unistd.h>
 
 #include "pc/clock.h"
+#include "pc/devices.h"
 #include "pc/machine.h"
-#include "win32/device.h"
+#include "pc/trace.h"
+#include "win32/handles.h"
 #include "win32/last_error.h"
-
-namespace win32 {
-
-DWORD Device::Read(void*, DWORD, DWORD* done) {
-  *done = 0;
-  return ERROR_INVALID_FUNCTION;
-}
-
-DWORD Device::Write(const void*, DWORD, DWORD* done) {
-  *done = 0;
-  return ERROR_INVALID_FUNCTION;
-}
-
-DWORD Device::Control(DWORD, const void*, DWORD, void*, DWORD, DWORD* done) {
-  *done = 0;
-  return ERROR_INVALID_FUNCTION;
-}
-
-namespace detail {
-
-struct OpenHandle {
-  int fd = -1;  // a file, or -1 for a device
-  std::shared_ptr<Device> device;
-  bool can_read = false;
-  bool can_write = false;
-};
-
-// The handles of one machine. Files still open at shutdown are closed.
-struct HandleTable {
-  std::mutex mu;  // guards the tables only: device calls run without it
-  uintptr_t next = 0x100;
-  std::map<uintptr_t, OpenHandle> open;
-  DeviceResolver resolver;
-
-  ~HandleTable() {
-    for (auto& [value, handle] : open) {
-      if (handle.fd >= 0) ::close(handle.fd);
-      if (handle.device) handle.device->Close();
-    }
-  }
-
-  HANDLE Add(OpenHandle handle) {
-    std::lock_guard<std::mutex> guard(mu);
-    uintptr_t value = next;
-    next += 4;
-    open.emplace(value, std::move(handle));
-    return reinterpret_cast<HANDLE>(value);
-  }
-
-  bool Get(HANDLE h, OpenHandle* out) {
-    std::lock_guard<std::mutex> guard(mu);
-    auto it = open.find(reinterpret_cast<uintptr_t>(h));
-    if (it == open.end()) return false;
-    *out = it->second;
-    return true;
-  }
-};
-
-}  // namespace detail
-
-void SetDeviceResolver(DeviceResolver resolver) {
-  detail::HandleTable& table = pc::Machine::Get().State<detail::HandleTable>();
-  std::lock_guard<std::mutex> guard(table.mu);
-  table.resolver = std::move(resolver);
-}
-
-}  // namespace win32
 
 namespace {
 
 using win32::detail::Fail;
-using win32::detail::HandleTable;
+using win32::detail::Handles;
 using win32::detail::OpenHandle;
-
-HandleTable& Handles() {
-  return pc::Machine::Get().State<HandleTable>();
-}
 
 // Windows paths on the host: a backslash separates folders.
 std::string HostPath(const char* name) {
@@ -135,18 +66,11 @@ HANDLE FailHandle(DWORD error) {
 }
 
 HANDLE OpenDevice(const std::string& name, DWORD access) {
-  HandleTable& table = Handles();
-  win32::DeviceResolver resolver;
-  {
-    std::lock_guard<std::mutex> guard(table.mu);
-    resolver = table.resolver;
-  }
-  if (!resolver) return FailHandle(ERROR_FILE_NOT_FOUND);
-  DWORD error = ERROR_FILE_NOT_FOUND;
-  std::shared_ptr<win32::Device> device = resolver(name, access, &error);
+  uint32_t error = ERROR_FILE_NOT_FOUND;
+  std::shared_ptr<pc::Device> device = pc::OpenDevice(name, access, &error);
   if (!device) return FailHandle(error);
   SetLastError(ERROR_SUCCESS);
-  return table.Add({-1, std::move(device), true, true});
+  return Handles().Add({-1, std::move(device), nullptr, true, true});
 }
 
 HANDLE OpenFile(const std::string& path, DWORD access, DWORD disposition) {
@@ -181,12 +105,13 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD disposition) {
   SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
                    ? ERROR_ALREADY_EXISTS
                    : ERROR_SUCCESS);
-  return Handles().Add({fd, nullptr, read, write});
+  return Handles().Add({fd, nullptr, nullptr, read, write});
 }
 
 // The checks every transfer begins with; ERROR_SUCCESS when it may go on.
 DWORD StartTransfer(HANDLE h, LPDWORD done, LPOVERLAPPED overlapped, OpenHandle* handle) {
-  if (!Handles().Get(h, handle)) return ERROR_INVALID_HANDLE;
+  if (!Handles().Get(h, handle) || handle->waitable) return ERROR_INVALID_HANDLE;
+  if (overlapped) pc::Unsupported("kernel32", "overlapped I/O", "transfers with an OVERLAPPED are not supported");
   if (overlapped || !done) return ERROR_INVALID_PARAMETER;
   *done = 0;
   return ERROR_SUCCESS;
@@ -268,17 +193,9 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
 }
 
 BOOL WINAPI CloseHandle(HANDLE hObject) {
-  HandleTable& table = Handles();
   OpenHandle handle;
-  {
-    std::lock_guard<std::mutex> guard(table.mu);
-    auto it = table.open.find(reinterpret_cast<uintptr_t>(hObject));
-    if (it == table.open.end()) return Fail(ERROR_INVALID_HANDLE);
-    handle = std::move(it->second);
-    table.open.erase(it);
-  }
-  if (handle.fd >= 0) ::close(handle.fd);
-  if (handle.device) handle.device->Close();
+  if (!Handles().Remove(hObject, &handle)) return Fail(ERROR_INVALID_HANDLE);
+  win32::detail::CloseOpenHandle(handle);
   return TRUE;
 }
 

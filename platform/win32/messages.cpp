@@ -12,6 +12,7 @@
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/thread.h"
+#include "pc/trace.h"
 #include "pc/wait.h"
 #include "win32/last_error.h"
 #include "win32/window.h"
@@ -209,6 +210,8 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
 DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE*, BOOL, DWORD dwMilliseconds,
                                        DWORD) {
   if (nCount != 0) {
+    pc::Unsupported("kernel32", "MsgWaitForMultipleObjects",
+                    "waiting on handles is not supported (use WaitForMultipleObjects)");
     Fail(ERROR_NOT_SUPPORTED);
     return WAIT_FAILED;
   }

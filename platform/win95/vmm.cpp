@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "pc/part.h"
 #include "win95/vxd_files.h"
 #include "win95/vxd_image.h"
 
@@ -41,9 +42,14 @@ void DispatchInterrupt(int line) {
   for (auto& vxd : targets) vxd->Interrupt();
 }
 
-std::optional<pc::CardProfile> CardOfChannel(int channel) {
-  for (const pc::CardProfile& card : pc::Machine::Get().profile().cards())
-    if (card.channel == channel) return card;
+// Where the card of this channel sits on the bus: the card whose profile section says
+// Channel= this channel (0 when it says nothing); nothing when no card has the channel.
+std::optional<pc::IsaCardPlace> CardOfChannel(int channel) {
+  pc::Machine& machine = pc::Machine::Get();
+  for (const auto& [section, place] : machine.bus().Cards()) {
+    const std::string value = machine.profile().Get(section, "Channel", "0");
+    if (pc::ParseInteger(value) == channel) return place;
+  }
   return std::nullopt;
 }
 
@@ -68,35 +74,38 @@ std::shared_ptr<VornakVxd> Load(const std::string& name) {
   return vxd;
 }
 
-std::shared_ptr<win32::Device> OpenDevice(const std::string& name, DWORD, DWORD* error) {
+std::shared_ptr<pc::Device> OpenDevice(const std::string& name, uint32_t, uint32_t* error) {
   std::shared_ptr<VornakVxd> vxd = Load(name);
   if (!vxd) {
-    *error = ERROR_FILE_NOT_FOUND;
+    *error = pc::kErrorFileNotFound;
     return nullptr;
   }
   return std::make_shared<VxdClient>(std::move(vxd));
 }
 
-void Boot() {
-  pc::Machine& machine = pc::Machine::Get();
-  if (machine.profile().windows() != pc::WindowsFamily::Win95) return;
-  machine.bus().SetInterruptController(DispatchInterrupt);
-  win32::SetDeviceResolver(OpenDevice);
+// The channel of each card: a number 0 to 9 (the master device serves channel 0).
+void CheckChannels(const pc::Profile& profile) {
+  for (const pc::IniSection* section : profile.SectionsNamed("Card")) {
+    const pc::IniEntry* entry = section->Find("Channel");
+    if (!entry) continue;
+    const int64_t channel = *pc::ParseInteger(entry->value);
+    if (channel < 0 || channel > 9)
+      profile.Fail(entry->line, "Channel must be between 0 and 9, not " + entry->value);
+  }
 }
 
-void Shutdown() {
-  pc::Machine& machine = pc::Machine::Get();
-  if (machine.profile().windows() != pc::WindowsFamily::Win95) return;
+void Boot(pc::Machine& machine) {
+  CheckChannels(machine.profile());
+  machine.bus().SetInterruptController(DispatchInterrupt);
+  pc::SetDeviceResolver(OpenDevice);
+}
+
+void Shutdown(pc::Machine& machine) {
   machine.bus().SetInterruptController(nullptr);
   Vmm& vmm = TheVmm();
   std::lock_guard<std::mutex> guard(vmm.mu);
   vmm.loaded.clear();
 }
-
-const bool registered = [] {
-  pc::RegisterComponent({"vmm95", pc::kOrderOs, Boot, Shutdown});
-  return true;
-}();
 
 }  // namespace
 
@@ -110,3 +119,13 @@ std::shared_ptr<VornakVxd> LoadedVxd(int channel) {
 }
 
 }  // namespace win95
+
+// The VMM as a part of the machine: booted on a Windows=95 machine. Channel= in a card's
+// section says which numbered device serves that card.
+PC_PART_ENTRY(pc::PartDescription* part) {
+  part->name = "vmm95";
+  part->order = pc::kOrderOs;
+  part->keys = {{"Card", "Channel", pc::ValueKind::Integer}};
+  part->boot = win95::Boot;
+  part->shutdown = win95::Shutdown;
+}

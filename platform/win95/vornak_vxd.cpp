@@ -1,29 +1,28 @@
 #include "win95/vornak_vxd.h"
 
+#include <windows.h>
+
 #include <cstring>
 
-#include "cardwin.h"
-#include "codetables.h"
+#include "card_window.h"
 #include "pc/machine.h"
-#include "vxdpublic.h"
+#include "vxd_requests.h"
 
 namespace win95 {
 namespace {
 
 constexpr uint8_t kNoCard = 0xFF;
-// Lines that carry teletext; the card marks an empty slot with line 0 and frame byte 15.
-constexpr int kFirstTextLine = 6, kLastTextLine = 21;
-constexpr int kEmptyFramePos = 15;
 
+// A slot on a text line that the card has not marked empty.
 bool Carries(const TVornakPacket& record) {
-  const int line = vornak::kReversal[record.TVLineNum];
-  return line >= kFirstTextLine && line <= kLastTextLine &&
-         vornak::kReversal[record.FramePos] != kEmptyFramePos;
+  const int line = cardwin::CardBitOrder(record.TVLineNum);
+  return line >= cardwin::kFirstTextLine && line <= cardwin::kLastTextLine &&
+         cardwin::CardBitOrder(record.FramePos) != cardwin::kEmptyFramePos;
 }
 
 }  // namespace
 
-VornakVxd::VornakVxd(int channel, std::optional<pc::CardProfile> card)
+VornakVxd::VornakVxd(int channel, std::optional<pc::IsaCardPlace> card)
     : channel_(channel), card_(std::move(card)) {}
 
 void VornakVxd::Interrupt() {
@@ -85,12 +84,12 @@ void VornakVxd::Release(const void* client) {
   if (holder_ == client) holder_ = nullptr;
 }
 
-DWORD VxdClient::Control(DWORD code, const void* in, DWORD in_size, void* out, DWORD out_size,
-                         DWORD* done) {
+uint32_t VxdClient::Control(uint32_t code, const void* in, uint32_t in_size, void* out,
+                            uint32_t out_size, uint32_t* done) {
   *done = 0;
   const uint8_t* input = static_cast<const uint8_t*>(in);
   uint8_t* output = static_cast<uint8_t*>(out);
-  auto needs = [&](DWORD in_bytes, DWORD out_bytes) {
+  auto needs = [&](uint32_t in_bytes, uint32_t out_bytes) {
     return (in_bytes == 0 || (in && in_size >= in_bytes)) &&
            (out_bytes == 0 || (out && out_size >= out_bytes));
   };

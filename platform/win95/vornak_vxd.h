@@ -9,9 +9,9 @@
 #include <mutex>
 #include <optional>
 
-#include "pc/profile.h"
-#include "vornak.h"
-#include "win32/device.h"
+#include "pc/devices.h"
+#include "pc/isa_bus.h"
+#include "vornak_packet.h"
 
 namespace win95 {
 
@@ -21,7 +21,7 @@ class VornakVxd {
 
   // Serves `card`, or nothing (reads give 0xFF, as from an empty bus) when no card of the
   // channel is installed.
-  VornakVxd(int channel, std::optional<pc::CardProfile> card);
+  VornakVxd(int channel, std::optional<pc::IsaCardPlace> card);
 
   int channel() const { return channel_; }
   // The card's interrupt line, or -1 without a card.
@@ -43,7 +43,7 @@ class VornakVxd {
 
  private:
   const int channel_;
-  const std::optional<pc::CardProfile> card_;
+  const std::optional<pc::IsaCardPlace> card_;
   std::mutex mu_;  // guards what follows; the interrupt routine and clients share it
   std::deque<TVornakPacket> buffer_;
   uint32_t irqCount_ = 0;
@@ -51,13 +51,13 @@ class VornakVxd {
   const void* holder_ = nullptr;
 };
 
-// One open handle of the device: answers the functions of vxdpublic.h with 100-byte
+// One open handle of the device: answers the functions of vxd_requests.h with 100-byte
 // blocks. Closing it gives the channel back if it held it.
-class VxdClient : public win32::Device {
+class VxdClient : public pc::Device {
  public:
   explicit VxdClient(std::shared_ptr<VornakVxd> vxd) : vxd_(std::move(vxd)) {}
-  DWORD Control(DWORD code, const void* in, DWORD in_size, void* out, DWORD out_size,
-                DWORD* done) override;
+  uint32_t Control(uint32_t code, const void* in, uint32_t in_size, void* out, uint32_t out_size,
+                   uint32_t* done) override;
   void Close() override { vxd_->Release(this); }
 
  private:

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <vector>
 
-#include "vxdpublic.h"
+#include "vxd_requests.h"
 
 namespace win95 {
 namespace {

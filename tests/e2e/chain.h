@@ -28,7 +28,7 @@ class Chain {
   explicit Chain(const ChainSettings& settings) {
     const auto image = card::MakeFirmwareImage();
     char card[160];
-    std::snprintf(card, sizeof card, "[Card]\nBase=0xD0000\nIRQ=10\nChannel=0\nNoise=%.9g\nSeed=%llu\n",
+    std::snprintf(card, sizeof card, "[Card]\nBase=0xD0000\nIRQ=10\nNoise=%.9g\nSeed=%llu\n",
                   settings.noise, static_cast<unsigned long long>(settings.seed));
     machine_ = std::make_unique<pc::testing::VirtualMachine>(
         "Windows=NT\nRegistry=system.reg\n" + std::string(card) + "[Air]\n49.75=" +

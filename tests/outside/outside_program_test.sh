@@ -8,7 +8,7 @@ shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$cc" -I"$repo/vornak" -I"$repo/platform/win32/include" "$repo/tests/outside/vornak_peek.c" \
+"$cc" -I"$repo/vornak/include" -I"$repo/contracts" -I"$repo/platform/win32/include" "$repo/tests/outside/vornak_peek.c" \
   -L"$build/lib" -Wl,-rpath,"$build/lib" -lvornak -lkernel32 "$@" -o "$work/vornak_peek"
 
 # Both machines use the build's system folder (firmware image, driver) and the card of the
@@ -24,7 +24,6 @@ Registry=$build/bin/system.reg
 [Card]
 Base=0xD0000
 IRQ=10
-Channel=0
 [Air]
 49.75=builtin
 INI

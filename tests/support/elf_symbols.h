@@ -1,5 +1,6 @@
-// Reads the dynamic symbol table of an ELF64 shared object, so that tests can check
-// what a library exports and what a loadable module imports.
+// Reads the dynamic symbol table and the dynamic section of an ELF64 shared object, so
+// that tests can check what a library exports, what a loadable module imports and which
+// libraries a library needs.
 #pragma once
 
 #include <string>
@@ -23,5 +24,12 @@ std::vector<std::string> ExportedNames(const std::string& path);
 
 // Names of the global symbols the file needs from elsewhere (its imports).
 std::vector<std::string> ImportedNames(const std::string& path);
+
+// Every symbol the file defines for others, whatever its kind (what nm -D --defined-only
+// lists).
+std::vector<std::string> DefinedNames(const std::string& path);
+
+// The libraries the file names as needed (its DT_NEEDED entries), in order.
+std::vector<std::string> NeededLibraries(const std::string& path);
 
 }  // namespace testsupport

@@ -1,51 +1,59 @@
-// A scripted stand-in for the tele driver's device "\\.\TELE", for tests of what lies
-// above the receiver library. It answers the library's card start-up (a card with a
-// tuner whose loader takes every block at once), hands out the packets queued on it one
-// per 52-byte read, reports a settable interrupt count and records every tuning.
+// A scripted stand-in for the tele driver's device "\\.\TELE" in front of a ScriptedCard,
+// for tests of the library and of what lies above it. Card memory requests reach the card
+// one byte at a time, so its loader answers the library's start-up as the script says
+// (by default a card with a tuner whose loader takes every block at once); reads hand out
+// the packets queued on the card one 52-byte record at a time, the information request
+// reports the card's interrupt count, and the card notes every tuning.
 #pragma once
 
-#include <windows.h>
-
+#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <vector>
 
-#include <vornak.h>
-
-#include "win32/device.h"
+#include "pc/devices.h"
+#include "scripted_card.h"
+#include "vornak.h"
 
 namespace testsupport {
 
-class FakeTele : public win32::Device {
+class FakeTele : public pc::Device {
  public:
-  // Installs a new fake as the running machine's "\\.\TELE".
-  static std::shared_ptr<FakeTele> Install();
+  // In front of `card`, or of a card of its own.
+  explicit FakeTele(std::shared_ptr<ScriptedCard> card = std::make_shared<ScriptedCard>())
+      : card_(std::move(card)) {}
+
+  // Installs a new fake as the running machine's "\\.\TELE" (the only device there is).
+  static std::shared_ptr<FakeTele> Install(
+      std::shared_ptr<ScriptedCard> card = std::make_shared<ScriptedCard>());
+
+  ScriptedCard& card() { return *card_; }
 
   // Queues a packet as the card sends it: the magazine and row of `packet` are written
   // Hamming-coded into the two address bytes.
   void Queue(const DecodedPacket& packet);
   // Queues a packet whose two address bytes are given as received.
   void QueueRaw(uint8_t address0, uint8_t address1, const uint8_t (&data)[40]);
-  size_t Waiting() const;
-
-  void SetIrqCount(uint32_t count);
+  size_t Waiting() { return card_->Waiting(); }
+  void SetIrqCount(uint32_t count) { card_->SetIrqCount(count); }
   // The tuner dividers sent so far, in order.
-  std::vector<int> Tunings() const;
+  std::vector<int> Tunings() { return card_->Tunings(); }
 
-  DWORD Read(void* buffer, DWORD size, DWORD* done) override;
-  DWORD Control(DWORD code, const void* in, DWORD in_size, void* out, DWORD out_size,
-                DWORD* done) override;
+  // Requests so far (reads included), whether the handle was closed, and a failure of
+  // the information request to script.
+  int requests() const { return requests_; }
+  bool closed() const { return closed_; }
+  bool failInfo = false;
+
+  uint32_t Read(void* buffer, uint32_t size, uint32_t* done) override;
+  uint32_t Control(uint32_t code, const void* in, uint32_t in_size, void* out, uint32_t out_size,
+                   uint32_t* done) override;
+  void Close() override { closed_ = true; }
 
  private:
-  void WriteByte(uint32_t address, uint8_t value);
-
-  mutable std::mutex mu_;  // the test's thread queues while the capture thread reads
-  std::deque<TVornakPacket> packets_;
-  uint8_t memory_[0x1000] = {};
-  uint32_t irqCount_ = 0;
-  std::vector<int> tunings_;
+  std::shared_ptr<ScriptedCard> card_;
+  std::atomic<int> requests_{0};
+  std::atomic<bool> closed_{false};
 };
 
 }  // namespace testsupport

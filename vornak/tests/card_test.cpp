@@ -40,7 +40,7 @@ std::string Registry(uint32_t base) {
 class OnCard : public ::testing::TestWithParam<Link> {
  protected:
   // A machine of the link's family with one card; `cardKeys` go into its [Card] section.
-  void Boot(const std::string& cardKeys = "Base=0xD0000\nIRQ=10\nChannel=0\n",
+  void Boot(const std::string& cardKeys = "Base=0xD0000\nIRQ=10\n",
             pc::testing::TestMachine::Files files = {}) {
     const bool nt = GetParam() == Link::NtDriver;
     files.push_back({"system32/KELDRIN.BIN", Firmware()});
@@ -124,7 +124,7 @@ TEST_P(OnCard, ReceivesTheServiceAndLosesItWhenTunedAway) {
 // of channel 0 finds no card of that channel.
 TEST_P(OnCard, CardElsewhere) {
   const bool nt = GetParam() == Link::NtDriver;
-  Boot(nt ? "Base=0xE0000\nIRQ=10\nChannel=0\n" : "Base=0xD0000\nIRQ=10\nChannel=1\n");
+  Boot(nt ? "Base=0xE0000\nIRQ=10\n" : "Base=0xD0000\nIRQ=10\nChannel=1\n");
   EXPECT_EQ(Open(), nt ? VORNAK_OPEN_NO_DEVICE : VORNAK_OPEN_NO_CARD);
   VornakFree();
   EXPECT_FALSE(VornakPacketReady());

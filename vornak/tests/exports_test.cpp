@@ -1,8 +1,11 @@
-// The library exports names of its module-definition file and nothing else.
+// The library exports names of its module-definition file and nothing else, and needs the
+// Win32 calls and nothing else of the system or of the emulated PC, as on Windows it
+// imports kernel32 alone.
 #include "elf_symbols.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -40,6 +43,16 @@ TEST(Exports, LibraryExportsExactlyTheDefNames) {
   EXPECT_EQ(exported_names.size(), exported.size()) << "a name is exported twice";
   EXPECT_EQ(exported_names, def_names);
   EXPECT_EQ(def_names.size(), 15u);
+  const auto defined = testsupport::DefinedNames(VORNAK_LIBRARY_FILE);
+  EXPECT_EQ(std::set<std::string>(defined.begin(), defined.end()), def_names);
+}
+
+TEST(Exports, LibraryNeedsKernel32AndNoPartOfTheMachine) {
+  const auto needed = testsupport::NeededLibraries(VORNAK_LIBRARY_FILE);
+  EXPECT_NE(std::find(needed.begin(), needed.end(), "libkernel32.so"), needed.end());
+  for (const std::string& library : needed)
+    for (const char* part : {"libemupc", "libntoskrnl", "libvmm95", "libcard", "libair"})
+      EXPECT_NE(library.rfind(part, 0), 0u) << library;
 }
 
 }  // namespace

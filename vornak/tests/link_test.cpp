@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "cardwin.h"
+#include "card_window.h"
 #include "fake_link.h"
-#include "vxdpublic.h"
+#include "vxd_requests.h"
 
 namespace {
 
@@ -34,18 +34,18 @@ TEST_P(OpensOnWin95, ChannelNumberNamesTheDevice) {
     EXPECT_EQ(asked, std::vector<std::string>{c.device});
     VornakFree();
   }
-  EXPECT_TRUE(card.writes.empty());
+  EXPECT_TRUE(card.Writes().empty());
 }
 
 TEST_P(OpensOnWin95, OpenedChannelIsReportedAndNeitherStartedNorClaimed) {
   vxd->inUse = true;
   EXPECT_EQ(VornakCreateM(-1), VORNAK_OPEN_CHANNEL_IN_USE);
   EXPECT_EQ(vxd->functions, std::vector<DWORD>{vxd::kInUse});
-  EXPECT_TRUE(card.writes.empty());
-  EXPECT_FALSE(vxd->log.closed);  // the handle stays open until VornakFree
+  EXPECT_TRUE(card.Writes().empty());
+  EXPECT_FALSE(vxd->closed);  // the handle stays open until VornakFree
   VornakFree();
   EXPECT_EQ(vxd->functions, std::vector<DWORD>{vxd::kInUse});  // no release
-  EXPECT_TRUE(vxd->log.closed);
+  EXPECT_TRUE(vxd->closed);
 }
 
 TEST_P(OpensOnWin95, ChannelIsClaimedOnlyAfterAStartAndReleasedByFree) {
@@ -56,7 +56,7 @@ TEST_P(OpensOnWin95, ChannelIsClaimedOnlyAfterAStartAndReleasedByFree) {
   vxd->functions.clear();
   VornakFree();
   EXPECT_EQ(vxd->functions, std::vector<DWORD>{vxd::kRelease});
-  EXPECT_TRUE(vxd->log.closed);
+  EXPECT_TRUE(vxd->closed);
   vxd->functions.clear();
   VornakFree();  // nothing left to release or close
   EXPECT_TRUE(vxd->functions.empty());
@@ -69,7 +69,7 @@ TEST_P(OpensOnNt, DriverNotLoadedIsReportedWithoutAnyRequest) {
   EXPECT_EQ(VornakCreateNT(), VORNAK_OPEN_NO_DEVICE);
   EXPECT_EQ(asked, std::vector<std::string>{"TELE"});
   VornakFree();
-  EXPECT_TRUE(card.writes.empty());
+  EXPECT_TRUE(card.Writes().empty());
 }
 
 // Every failed start-up leaves the device open for VornakFree, which closes it and sends
@@ -91,14 +91,14 @@ TEST_P(Opens, FreeAfterEachFailedStartupClosesWithoutRelease) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TearDown();
-    card = {};
+    card.Reset();
     card.present = c.present;
     card.answerOnPoll = c.answerOnPoll;
     Boot(c.image);
     EXPECT_EQ(Open(), c.result);
-    EXPECT_FALSE(log().closed);
+    EXPECT_FALSE(closed());
     VornakFree();
-    EXPECT_TRUE(log().closed);
+    EXPECT_TRUE(closed());
     if (GetParam() == Link::VirtualDevice) {
       EXPECT_EQ(std::count(vxd->functions.begin(), vxd->functions.end(), DWORD(vxd::kClaim)), 0);
       EXPECT_EQ(std::count(vxd->functions.begin(), vxd->functions.end(), DWORD(vxd::kRelease)), 0);
@@ -118,7 +118,7 @@ TEST_P(Opens, CreateDOpensNothingAndLeavesTheOpenDeviceAlone) {
   EXPECT_EQ(VornakCreateD(-1, 12345), VORNAK_OPEN_NO_DEVICE);
   EXPECT_TRUE(asked.empty());
   EXPECT_EQ(requests(), before);
-  card.packets.push_back(Record(0x15, 0x15));
+  card.QueuePacket(Record(0x15, 0x15));
   EXPECT_TRUE(VornakPacketReady());
 }
 
@@ -137,16 +137,16 @@ TEST_P(Opens, SecondOpenReleasesTheFirstDevice) {
   const auto firstVxd = vxd;
   const auto firstTele = tele;
   vxd = std::make_shared<linktest::FakeVxd>(card);
-  tele = std::make_shared<linktest::FakeTele>(card);
+  tele = std::make_shared<linktest::FakeTele>(cardShared);
   devices = {{"TELE", tele}, {"VORNAKM", vxd}};
   ASSERT_EQ(Open(), VORNAK_OPEN_OK);
   if (GetParam() == Link::VirtualDevice) {
-    EXPECT_TRUE(firstVxd->log.closed);
+    EXPECT_TRUE(firstVxd->closed);
     EXPECT_EQ(firstVxd->functions.back(), vxd::kRelease);
   } else {
-    EXPECT_TRUE(firstTele->log.closed);
+    EXPECT_TRUE(firstTele->closed());
   }
-  EXPECT_FALSE(log().closed);
+  EXPECT_FALSE(closed());
 }
 
 class Packets : public LinkFixture {
@@ -158,7 +158,8 @@ class Packets : public LinkFixture {
 };
 
 TEST_P(Packets, ReadyTwiceFetchesOnceAndTheHeldPacketIsTheOneReturned) {
-  card.packets = {Record(0x02, 0x15, 1), Record(0x15, 0x02, 2)};  // rows 0 and 2
+  card.QueuePacket(Record(0x02, 0x15, 1));  // row 0
+  card.QueuePacket(Record(0x15, 0x02, 2));  // row 2
   const int before = requests();
   EXPECT_TRUE(VornakPacketReady());
   EXPECT_EQ(requests(), before + 1);
@@ -208,7 +209,7 @@ TEST_P(Packets, AddressDecoding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << int(c.a0) << " " << int(c.a1));
-    card.packets = {Record(c.a0, c.a1, 9)};
+    card.QueuePacket(Record(c.a0, c.a1, 9));
     DecodedPacket p{};
     EXPECT_EQ(VornakGetPacket(&p), c.row);
     EXPECT_EQ(p.Row, c.row);
@@ -224,7 +225,8 @@ TEST_P(Packets, HardwarePacketComesWithLineAndFrameInNormalBitOrder) {
   sent.FramePos = 0xF0;
   sent.Data0 = 0x12;
   sent.DummyBytes[5] = 0x34;
-  card.packets = {sent, Record(0xEA, 0xEA)};
+  card.QueuePacket(sent);
+  card.QueuePacket(Record(0xEA, 0xEA));
   TVornakPacket got{};
   EXPECT_EQ(VornakGetHWPacket(&got), 254);
   EXPECT_EQ(got.TVLineNum, 0x0A);
@@ -234,9 +236,9 @@ TEST_P(Packets, HardwarePacketComesWithLineAndFrameInNormalBitOrder) {
 }
 
 TEST_P(Packets, InterruptCount) {
-  card.irqCount = 41;
+  card.SetIrqCount(41);
   EXPECT_EQ(VornakGetIRQCount(), 41);
-  card.irqCount = 0xFFFFFFFF;  // the count wraps as a 32-bit value
+  card.SetIrqCount(0xFFFFFFFF);  // the count wraps as a 32-bit value
   EXPECT_EQ(VornakGetIRQCount(), -1);
 }
 
@@ -244,10 +246,10 @@ class PacketsOnNt : public Packets {};
 
 // The driver's information request may fail; the count of the last good one stands.
 TEST_P(PacketsOnNt, FailedInformationRequestKeepsTheLastCount) {
-  card.irqCount = 7;
+  card.SetIrqCount(7);
   EXPECT_EQ(VornakGetIRQCount(), 7);
   tele->failInfo = true;
-  card.irqCount = 9;
+  card.SetIrqCount(9);
   EXPECT_EQ(VornakGetIRQCount(), 7);
 }
 

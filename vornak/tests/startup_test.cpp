@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cardwin.h"
+#include "card_window.h"
 #include "fake_link.h"
 #include "pc/clock.h"
 
@@ -45,16 +45,16 @@ TEST_P(Startup, DownloadsTheImageInBlocksOfAtMost200Groups) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    card = {};
+    card.Reset();
     const std::string image = Image(c.size < 0 ? 0 : size_t(c.size));
     Boot(c.size < 0 ? nullptr : &image);
     EXPECT_EQ(Open(), c.result);
 
     std::string received;
-    ASSERT_EQ(card.blocks.size(), c.blocks.size());
+    ASSERT_EQ(card.Blocks().size(), c.blocks.size());
     for (size_t i = 0; i < c.blocks.size(); ++i) {
-      EXPECT_EQ(card.blocks[i].size(), size_t(c.blocks[i]) * 3);
-      received += BytesOf(card.blocks[i]);
+      EXPECT_EQ(card.Blocks()[i].size(), size_t(c.blocks[i]) * 3);
+      received += BytesOf(card.Blocks()[i]);
     }
     EXPECT_EQ(received, image.substr(0, received.size()));
     EXPECT_EQ(card.WritesTo(cardwin::kLoaderMailbox), c.mailbox);
@@ -78,7 +78,7 @@ TEST_P(Startup, TheSecondBlockOfAShortImageStartsAgainAtTheBlockArea) {
   const std::string image = Image(601);
   Boot(image);
   EXPECT_EQ(Open(), VORNAK_OPEN_IMAGE_ERROR);
-  EXPECT_EQ(card.memory[cardwin::kFirmwareBlock], uint8_t(image[600]));
+  EXPECT_EQ(card.Peek(cardwin::kFirmwareBlock), uint8_t(image[600]));
 }
 
 // The loader has ten polls of 200 ms to take a block; a block it does not take ends the
@@ -97,12 +97,12 @@ TEST_P(Startup, BlockTakenOnTheTenthPollButNotLater) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answerOnPoll);
-    card = {};
+    card.Reset();
     card.answerOnPoll = c.answerOnPoll;
     const std::string image = Image(603);
     Boot(image);
     EXPECT_EQ(Open(), c.result);
-    EXPECT_EQ(card.blocks.size(), c.blocks);
+    EXPECT_EQ(card.Blocks().size(), c.blocks);
     EXPECT_EQ(card.WritesTo(cardwin::kLoaderMailbox), c.mailbox);
     TearDown();
   }
@@ -116,7 +116,7 @@ TEST_P(Startup, ResetPulseComesFirstAndTakesTwoSeconds) {
   ASSERT_EQ(Open(), VORNAK_OPEN_OK);
   const auto pulse = card.WritesIn(cardwin::kReset, cardwin::kReset);
   ASSERT_EQ(pulse.size(), 2u);
-  EXPECT_EQ(card.writes[0].address, cardwin::kReset);
+  EXPECT_EQ(card.Writes()[0].address, cardwin::kReset);
   EXPECT_EQ(pulse[0].value, cardwin::kResetHold);
   EXPECT_EQ(pulse[1].value, cardwin::kResetRelease);
   EXPECT_GE(pulse[1].when - pulse[0].when, 1000000);
@@ -144,7 +144,7 @@ TEST_P(Startup, TunerProbeAndCardTest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    card = {};
+    card.Reset();
     card.present = c.present;
     card.loaderAnswer = c.loaderAnswer;
     card.tunerId = c.tunerId;
@@ -162,7 +162,7 @@ TEST_P(Startup, TunerProbeAndCardTest) {
 TEST_P(Startup, SystemFolderOfTwoHundredCharactersDoesNotFit) {
   for (size_t length : {199u, 200u}) {
     SCOPED_TRACE(length);
-    card = {};
+    card.Reset();
     const std::string base = pc::testing::MakeTempDir();
     ASSERT_LT(base.size() + 1, length);
     const std::string dir = base + "/" + std::string(length - base.size() - 1, 'd');
@@ -171,7 +171,7 @@ TEST_P(Startup, SystemFolderOfTwoHundredCharactersDoesNotFit) {
     Boot(nullptr, "SystemDir=" + dir + "\n");
     const bool fits = length < 200;
     EXPECT_EQ(Open(), fits ? VORNAK_OPEN_OK : VORNAK_OPEN_IMAGE_ERROR);
-    EXPECT_EQ(card.blocks.size(), fits ? 1u : 0u);
+    EXPECT_EQ(card.Blocks().size(), fits ? 1u : 0u);
     EXPECT_EQ(card.WritesTo(cardwin::kLoaderMailbox).empty(), !fits);
     TearDown();
     std::filesystem::remove_all(base);

@@ -2,7 +2,7 @@
 // steps of 50 kHz; the band byte follows from the divider.
 #include <gtest/gtest.h>
 
-#include "cardwin.h"
+#include "card_window.h"
 #include "fake_link.h"
 
 namespace {
@@ -34,16 +34,17 @@ TEST_P(Tuner, WritesDividerControlBandAndThenTheCommandFlag) {
   ASSERT_EQ(Open(), VORNAK_OPEN_OK);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kHz);
-    card.writes.clear();
+    card.ClearWrites();
     VornakSetTuner(c.kHz);
-    ASSERT_EQ(card.writes.size(), 5u);
+    const auto writes = card.Writes();
+    ASSERT_EQ(writes.size(), 5u);
     const uint16_t addresses[] = {cardwin::kTunerDividerHigh, cardwin::kTunerDividerLow,
                                   cardwin::kTunerControl, cardwin::kTunerBand,
                                   cardwin::kTunerCommand};
     const uint8_t values[] = {uint8_t(c.divider >> 8), uint8_t(c.divider), 0x88, c.band, 1};
     for (int i = 0; i < 5; ++i) {
-      EXPECT_EQ(card.writes[i].address, addresses[i]) << i;
-      EXPECT_EQ(card.writes[i].value, values[i]) << i;
+      EXPECT_EQ(writes[i].address, addresses[i]) << i;
+      EXPECT_EQ(writes[i].value, values[i]) << i;
     }
   }
 }

@@ -1,12 +1,38 @@
-// Packets as this service codes them, read back through the receiver's tables.
+// Packets as this service codes them, read back by the rules of the standard.
 #include "air/packet.h"
 #include "decode.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 namespace {
 
 using airtest::Ham;
+
+// The sixteen codewords as the standard lists them (EN 300 706 table 3, b8 to b1 read as
+// a byte), each decoding to its value; one flipped bit makes any of them undecodable.
+TEST(Packets, HammingCodewordsAreTheStandardsAndOneBitErrorShows) {
+  const uint8_t table[16] = {0x15, 0x02, 0x49, 0x5E, 0x64, 0x73, 0x38, 0x2F,
+                             0xD0, 0xC7, 0x8C, 0x9B, 0xA1, 0xB6, 0xFD, 0xEA};
+  for (int n = 0; n < 16; ++n) {
+    EXPECT_EQ(air::Hamming84(n), table[n]) << n;
+    EXPECT_EQ(airtest::Unham(table[n]), n) << n;
+    for (int bit = 0; bit < 8; ++bit)
+      EXPECT_EQ(airtest::Unham(uint8_t(table[n] ^ 1 << bit)), -1) << n << " bit " << bit;
+  }
+  int decodable = 0;
+  for (int b = 0; b < 256; ++b) decodable += airtest::Unham(uint8_t(b)) >= 0;
+  EXPECT_EQ(decodable, 16);
+}
+
+TEST(Packets, CharactersGetOddParity) {
+  for (int c = 0; c < 128; ++c) {
+    const uint8_t sent = air::WithOddParity(uint8_t(c));
+    EXPECT_EQ(sent & 0x7F, c);
+    EXPECT_EQ(std::popcount(sent) % 2, 1) << c;
+  }
+}
 
 TEST(Packets, AddressCarriesMagazineAndRow) {
   struct Case {

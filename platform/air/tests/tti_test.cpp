@@ -91,24 +91,24 @@ TEST(Tti, ErrorsNameTheFileAndLine) {
   EXPECT_EQ(missing.error(), "no/such/file.tti: cannot open the page file");
 }
 
-// A live hobbyist service's page files (not kept in the repository: no licence). P531 has
-// rows written "OL, 5," holding UTF-8; two files have a broken line, which is reported
-// with its place and leaves that page out of the folder, not the whole folder.
-TEST(Tti, LoadsTheFolderOfARealServiceLeavingOutBrokenFiles) {
-  const std::string folder = AIR_SHARED_DATA "/teefax-tti";
-  if (!std::filesystem::is_directory(folder))
-    GTEST_SKIP() << folder << " is not there (the page files are not in the repository)";
+// A folder of page files (tests/data/tti): files in either case of ".tti", rows written
+// "OL, 5," holding UTF-8; a file with a broken line is reported with its place and leaves
+// that page out of the folder, not the whole folder.
+TEST(Tti, LoadsAFolderLeavingOutBrokenFiles) {
+  const std::string folder = AIR_TEST_DATA "/tti";
   std::vector<std::string> skipped;
   auto pages = air::LoadTtiFolder(folder, skipped);
   ASSERT_TRUE(pages) << pages.error();
-  EXPECT_EQ(pages->size(), 327u);
+  ASSERT_EQ(pages->size(), 3u);
+  EXPECT_EQ((*pages)[0]->number, 0x100);
+  EXPECT_EQ((*pages)[1]->number, 0x200);
+  EXPECT_EQ((*pages)[2]->number, 0x300);
+  ASSERT_EQ((*pages)[1]->subpages.size(), 2u);
+  EXPECT_EQ((*pages)[1]->subpages[1].rows.at(5).substr(0, 5), "Z\x5Etra");
   ASSERT_EQ(skipped.size(), 2u);
-  EXPECT_EQ(skipped[0].rfind(folder + "/P411-OneShowGallery.tti:91: bad page status \"C000OL,24,", 0), 0u)
+  EXPECT_EQ(skipped[0].rfind(folder + "/P888-Broken.tti:4: bad page status \"C000OL,24,", 0), 0u)
       << skipped[0];
-  EXPECT_EQ(skipped[1], folder + "/p504FilmPosters.tti:46: bad page status \"XXX0\"");
-  int multi = 0;
-  for (const auto& page : *pages) multi += page->subpages.size() > 1;
-  EXPECT_GT(multi, 100);
+  EXPECT_EQ(skipped[1], folder + "/p400Gallery.tti:4: bad page status \"XXX0\"");
 }
 
 TEST(Tti, FolderWithoutGoodPagesIsAnError) {

@@ -1,14 +1,13 @@
-// Drives a card through the bus the way the receiver library does: reset pulse, tuner
-// probe, card test, download in blocks with a handshake, tuner commands. Times are those
-// of the library; on the virtual clock they cost nothing.
+// Drives a card through the bus by the protocol of its window: reset pulse, tuner probe,
+// card test, download in blocks with a handshake, tuner commands. On the virtual clock
+// the waits cost nothing.
 #pragma once
 
-#include "cardwin.h"
-#include "codetables.h"
+#include "card/tuner.h"
+#include "card_window.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -29,7 +28,7 @@ class CardDriver {
     pc::Sleep(1000000);
     Write(cardwin::kReset, cardwin::kResetRelease);
     pc::Sleep(1000000);
-    tunerPresent = vornak::kReversal[Read(cardwin::kTunerId)] == 0x0A;
+    tunerPresent = cardwin::CardBitOrder(Read(cardwin::kTunerId)) == cardwin::kTunerFittedId;
     if (Read(cardwin::kLoaderMailbox) != cardwin::kLoaderReady) return 3;
     int code = 0;
     size_t at = 0;
@@ -46,7 +45,7 @@ class CardDriver {
         ++groups;
         if (groups == cardwin::kMaxGroupsPerBlock || at == image.size()) break;
       }
-      Write(cardwin::kLoaderMailbox, vornak::kReversal[groups]);
+      Write(cardwin::kLoaderMailbox, cardwin::CardBitOrder(uint8_t(groups)));
       blocks.push_back(groups);
       code = 5;
       for (int poll = 0; poll < 10; ++poll) {
@@ -61,11 +60,11 @@ class CardDriver {
     return code;
   }
 
-  // The four command bytes and the flag, as the library computes them.
+  // The four command bytes and the flag: the nearest divider and, unless another is
+  // given, the band byte of its band.
   void SetTuner(int32_t kHz, int bandOverride = -1) {
-    const int divider = int(std::lround((kHz * 0.001 + 38.9) * 20));
-    int band = divider <= 4177 ? 0xA0 : divider <= 9778 ? 0x90 : 0x30;
-    if (bandOverride >= 0) band = bandOverride;
+    const int divider = card::DividerOfKHz(kHz);
+    const int band = bandOverride >= 0 ? bandOverride : cardwin::BandOfDivider(divider);
     Write(cardwin::kTunerDividerHigh, uint8_t(divider >> 8));
     Write(cardwin::kTunerDividerLow, uint8_t(divider));
     Write(cardwin::kTunerControl, cardwin::kTunerControlValue);

@@ -1,6 +1,6 @@
 // Cards in the machine: several at once, each from its own profile section, and runs on
 // the virtual clock that repeat exactly.
-#include "card/cards.h"
+#include "card/card_part.h"
 #include "card/firmware_image.h"
 #include "card_driver.h"
 #include "pc/testing/virtual_machine.h"
@@ -56,14 +56,57 @@ TEST(Cards, VirtualRunsRepeatExactly) {
   EXPECT_EQ(Record(), first);
 }
 
-// A fault in what the profile says stops the machine at boot with the line at fault.
+// Accesses a card would not expect are survived and, when tracing names the card,
+// reported with the card, the value and the address.
+TEST(Cards, BadAccessesAreReportedWhenTracing) {
+  pc::testing::VirtualMachine vm("[Card]\n[Air]\n559.25=builtin\n");
+  CardDriver card;
+  ASSERT_EQ(card.Startup(card::MakeFirmwareImage()), 0);
+  pc::Sleep(card::kStartDelay);
+  for (const bool tracing : {false, true}) {
+    if (tracing) setenv("VORNAK_TRACE", "nt,card", 1);
+    testing::internal::CaptureStderr();
+    card.Write(cardwin::kIrqAckLow, 0x01);
+    card.Write(cardwin::SlotAddress(3), 0x5A);
+    const std::string said = testing::internal::GetCapturedStderr();
+    unsetenv("VORNAK_TRACE");
+    EXPECT_EQ(said.empty(), !tracing) << said;
+    if (!tracing) continue;
+    EXPECT_NE(said.find("card 1: a write to an acknowledge byte, which only reading acknowledges: "
+                        "0x01 at 0xFFE\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("card 1: a write into the packet slots while the firmware runs: 0x5A at "
+                        "0xC9C\n"),
+              std::string::npos)
+        << said;
+  }
+  EXPECT_EQ(card::FindCard(1)->phase(), card::Card::Phase::Running);
+}
+
+// A fault in what the profile says of the card or the air stops the machine at boot with
+// the line at fault.
 TEST(CardsDeathTest, ProfileFaultsStopTheMachineNamingTheLine) {
-  EXPECT_EXIT(pc::testing::VirtualMachine vm("[Card]\n[Air]\n559.25=t42:missing.t42\n"),
-              testing::ExitedWithCode(1), "machine.ini:6: .*missing.t42: cannot open the recording");
-  EXPECT_EXIT(pc::testing::VirtualMachine vm("[Card]\nNoise=0.9\n[Air]\n559.25=builtin\n"),
-              testing::ExitedWithCode(1), "machine.ini:5: the noise is a bit error rate");
-  EXPECT_EXIT(pc::testing::VirtualMachine vm("[Card]\nLoaderDelay=-5\n"),
-              testing::ExitedWithCode(1), "machine.ini:5: LoaderDelay must be between 0 and 60000");
+  struct Case {
+    const char* tail;     // after the three lines of [Machine]
+    const char* message;  // what follows "machine.ini:"
+  } cases[] = {
+      {"[Card]\nIRQ=ten\n", "5: the value of IRQ \\(\"ten\"\\) is not an integer"},
+      {"[Card]\nIRQ=16\n", "5: IRQ must be between 0 and 15, not 16"},
+      {"[Card]\nBase=0xD0800\n", "5: Base must be a multiple of 0x1000"},
+      {"[Card1]\n", "4: the first card is \\[Card\\], the second \\[Card2\\]"},
+      {"[Card]\nTuned=abc\n", "5: the value of Tuned \\(\"abc\"\\) is not a number"},
+      {"[Card]\nNoise=0.9\n", "5: the noise is a bit error rate from 0 to 0.5, not 0.9"},
+      {"[Card]\nLoaderDelay=-5\n", "5: LoaderDelay must be between 0 and 60000"},
+      {"[Card]\nChannel=0\n", "5: unknown key Channel in \\[Card\\]"},  // the 95 family's key
+      {"[Air]\nchannel4=builtin\n", "5: keys of \\[Air\\] are frequencies in MHz, not \"channel4\""},
+      {"[Air]\n49.75=\n", "5: nothing is said to be received at 49.75"},
+      {"[Card]\n[Air]\n559.25=t42:missing.t42\n", "6: .*missing.t42: cannot open the recording"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EXIT(pc::testing::VirtualMachine vm(c.tail), testing::ExitedWithCode(1),
+                std::string("machine.ini:") + c.message)
+        << c.tail;
 }
 
 }  // namespace

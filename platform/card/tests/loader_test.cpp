@@ -1,6 +1,6 @@
 // The loader's mailbox protocol, driven through the bus as the library drives it: only a
 // complete, intact image starts the firmware; anything else leaves the card silent.
-#include "card/cards.h"
+#include "card/card_part.h"
 #include "card/firmware_image.h"
 #include "card_driver.h"
 #include "pc/testing/virtual_machine.h"

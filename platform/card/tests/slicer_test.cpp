@@ -1,10 +1,10 @@
 // The running firmware: one field every 20 ms while a station is received, its packets in
 // the slots in the card's bit order, the rest marked for the driver to drop.
-#include "card/cards.h"
+#include "card/card_part.h"
 #include "card/firmware_image.h"
 #include "card_driver.h"
 #include "pc/testing/virtual_machine.h"
-#include "vornak.h"
+#include "vornak_packet.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +18,12 @@ using cardtest::CardDriver;
 
 constexpr const char* kProfile = "[Card]\nIRQ=5\n[Air]\n559.25=builtin\n";
 
-// What the driver's interrupt routine does with a slot: lines 6 to 21 and a frame position
-// other than 15 (both after reversal) are kept.
+// What the driver's interrupt routine does with a slot: text lines and a frame position
+// other than the empty slot's (both after reversal) are kept.
 bool Accepted(const TVornakPacket& r) {
-  const int line = vornak::kReversal[r.TVLineNum];
-  return vornak::kReversal[r.FramePos] != 15 && line >= 6 && line <= 21;
+  const int line = cardwin::CardBitOrder(r.TVLineNum);
+  return cardwin::CardBitOrder(r.FramePos) != cardwin::kEmptyFramePos &&
+         line >= cardwin::kFirstTextLine && line <= cardwin::kLastTextLine;
 }
 
 struct Snapshot {
@@ -95,8 +96,8 @@ TEST(Slicer, SlotsHoldTheFieldsPacketsInTheCardsBitOrder) {
         EXPECT_FALSE(Accepted(got)) << "slot " << slot;
         continue;
       }
-      EXPECT_EQ(got.TVLineNum, vornak::kReversal[6 + slot]);
-      EXPECT_EQ(got.FramePos, vornak::kReversal[field & 1]);
+      EXPECT_EQ(got.TVLineNum, cardwin::CardBitOrder(uint8_t(cardwin::kFirstTextLine + slot)));
+      EXPECT_EQ(got.FramePos, cardwin::CardBitOrder(uint8_t(field & 1)));
       EXPECT_TRUE(Accepted(got));
       EXPECT_EQ(std::memcmp(got.TTXPacket, expected.packets[slot].bytes.data(), 42), 0)
           << "field " << field << " slot " << slot;

@@ -1,6 +1,6 @@
 // The tuner: divider and band byte to a frequency, band mismatches, and a frequency that
 // survives resets and stands ready at power-on.
-#include "card/cards.h"
+#include "card/card_part.h"
 #include "card/firmware_image.h"
 #include "card_driver.h"
 #include "pc/testing/virtual_machine.h"
@@ -23,17 +23,17 @@ struct Started {
   card::Card& card() { return *card::FindCard(1); }
 };
 
-// The band byte must be the one of the divider's band; the edges are those of the library.
+// The band byte must be the one of the divider's band, whose edges lie at 170 and 450 MHz.
 TEST(Tuner, TunesOnlyWhenTheBandByteMatchesTheDivider) {
   Started s;
   struct Case {
     int32_t kHz;
-    int band;  // -1: the band the library computes
+    int band;  // -1: the band of the divider
     std::optional<int64_t> tuned;
   } cases[] = {
-      {48250, -1, 48250},   {169950, -1, 169950}, {169950, 0x90, std::nullopt},
-      {170000, -1, 170000}, {170000, 0xA0, std::nullopt}, {450000, -1, 450000},
-      {450050, -1, 450050}, {450050, 0x90, std::nullopt}, {471250, -1, 471250},
+      {48250, -1, 48250},   {169950, -1, 169950}, {169950, cardwin::kBandHighVhf, std::nullopt},
+      {170000, -1, 170000}, {170000, cardwin::kBandLowVhf, std::nullopt}, {450000, -1, 450000},
+      {450050, -1, 450050}, {450050, cardwin::kBandHighVhf, std::nullopt}, {471250, -1, 471250},
       {0, -1, 0},           {559250, 0x00, std::nullopt},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,6 @@
 // The NT kernel of the emulated PC, as the rest of the machine and the tests see it:
-// loading and unloading of service drivers, the debugger output, the named objects that
-// user mode opens, and the verifier's findings.
+// loading and unloading of service drivers, the debugger output, the named objects, and
+// the verifier's findings.
 #pragma once
 
 #include <cstdint>
@@ -14,23 +14,13 @@ namespace nt {
 // ImagePath) and calls its DriverEntry; returns the NTSTATUS. A failed load leaves nothing.
 int32_t LoadService(const std::string& name);
 // Calls the driver's unload routine and unloads its image; false when it is not loaded.
+// As on NT, the unload waits until every handle to the driver's devices is closed.
 bool UnloadService(const std::string& name);
 bool ServiceLoaded(const std::string& name);
 
 // Everything written with DbgPrint since boot (or since the last ClearDebugOutput).
 std::string DebugOutput();
 void ClearDebugOutput();
-
-// A named event of \BaseNamedObjects, opened from user mode.
-class UserEvent {
- public:
-  virtual ~UserEvent() = default;
-  // Waits until the event is set or pulsed; false when the deadline (pc::Now()
-  // microseconds) passed first.
-  virtual bool Wait(int64_t deadline) = 0;
-};
-// nullptr when no event of that name exists.
-std::shared_ptr<UserEvent> OpenUserEvent(const std::string& name);
 
 // What the verifier found since boot; each finding is also printed to stderr at once.
 std::vector<std::string> VerifierFindings();

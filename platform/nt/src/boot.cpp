@@ -8,7 +8,10 @@
 
 #include "pc/fatal.h"
 #include "pc/machine.h"
+#include "pc/part.h"
+#include "pc/trace.h"
 #include "pc/thread_local_value.h"
+#include "pc/wait.h"
 #include "state.h"
 
 namespace nt::detail {
@@ -45,19 +48,42 @@ NTSTATUS DefaultDispatch(PDEVICE_OBJECT, PIRP irp) {
   return STATUS_INVALID_DEVICE_REQUEST;
 }
 
+// Handles that user mode holds to the driver's devices.
+int OpenHandles(Kernel& k, const DriverImage& image) {
+  std::lock_guard<std::mutex> guard(k.mu);
+  int handles = 0;
+  for (const auto& [key, o] : k.names)
+    if (o.kind == NamedObject::Kind::Device && o.device->driver == &image)
+      handles += o.device->handles.load();
+  return handles;
+}
+
+// As on NT, a driver whose devices are open is unloaded once the last handle closes.
+void WaitForHandles(Kernel& k, const DriverImage& image) {
+  pc::MachineLock lock = pc::LockMachine();
+  k.handles_closed.WaitUntil(lock, pc::kForever, [&] { return OpenHandles(k, image) == 0; });
+}
+
 void Unload(Kernel& k, std::unique_ptr<DriverImage> image) {
+  WaitForHandles(k, *image);
   if (image->object.DriverUnload) {
     CallingDriver calling(image.get());
     image->object.DriverUnload(&image->object);
   }
   VerifyNothingLeft(*image, "unload");
   dlclose(image->module);
-  (void)k;
 }
 
-void Boot() {
-  pc::Machine& machine = pc::Machine::Get();
-  if (machine.profile().windows() != pc::WindowsFamily::NT) return;
+// The drivers the kernel loads import its calls by name: its symbols must be where the
+// dynamic linker looks for theirs, whichever way the kernel itself was loaded.
+void ExportToDrivers() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&ExportToDrivers), &info) && info.dli_fname)
+    dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL);
+}
+
+void Boot(pc::Machine& machine) {
+  ExportToDrivers();
   auto* k = new Kernel;
   k->bus = &machine.bus();
   k->debug_log_path = machine.profile().debug_log();
@@ -88,7 +114,7 @@ void Boot() {
   }
 }
 
-void Shutdown() {
+void Shutdown(pc::Machine&) {
   Kernel* k = g_kernel.load();
   if (!k) return;
   for (;;) {
@@ -106,14 +132,6 @@ void Shutdown() {
   g_kernel.store(nullptr);
   delete k;
 }
-
-const bool registered = [] {
-  pc::AddProfileKey("ResourceMap", "Memory", pc::ValueKind::Integer);
-  pc::AddProfileKey("ResourceMap", "MemoryLength", pc::ValueKind::Integer);
-  pc::AddProfileKey("ResourceMap", "Interrupt", pc::ValueKind::Integer);
-  pc::RegisterComponent({"ntoskrnl", pc::kOrderOs, Boot, Shutdown});
-  return true;
-}();
 
 }  // namespace
 
@@ -170,11 +188,7 @@ void SetIrql(KIRQL irql) {
 }
 
 void Trace(const char* format, ...) {
-  static const bool on = [] {
-    const char* v = std::getenv("VORNAK_NT_TRACE");
-    return v && *v && *v != '0';
-  }();
-  if (!on) return;
+  if (!pc::Tracing("nt")) return;
   va_list args;
   va_start(args, format);
   std::fputs("nt: ", stderr);
@@ -246,18 +260,27 @@ int32_t LoadService(const std::string& name) {
 
 bool UnloadService(const std::string& name) {
   Kernel& k = K();
+  auto find = [&] {
+    for (auto it = k.drivers.begin(); it != k.drivers.end(); ++it)
+      if (Lower((*it)->service) == Lower(name)) return it;
+    return k.drivers.end();
+  };
+  const DriverImage* loaded = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(k.mu);
+    if (auto it = find(); it != k.drivers.end()) loaded = it->get();
+  }
+  if (!loaded) return false;
+  // The service stays loaded while it waits to stop.
+  WaitForHandles(k, *loaded);
   std::unique_ptr<DriverImage> image;
   {
     std::lock_guard<std::mutex> guard(k.mu);
-    for (auto it = k.drivers.begin(); it != k.drivers.end(); ++it) {
-      if (Lower((*it)->service) == Lower(name)) {
-        image = std::move(*it);
-        k.drivers.erase(it);
-        break;
-      }
-    }
+    auto it = find();
+    if (it == k.drivers.end() || it->get() != loaded) return false;
+    image = std::move(*it);
+    k.drivers.erase(it);
   }
-  if (!image) return false;
   Unload(k, std::move(image));
   return true;
 }
@@ -271,3 +294,16 @@ bool ServiceLoaded(const std::string& name) {
 }
 
 }  // namespace nt
+
+// The kernel as a part of the machine: booted on a Windows=NT machine. [ResourceMap]
+// stands for the claims of drivers the machine does not run (see resources.cpp).
+PC_PART_ENTRY(pc::PartDescription* part) {
+  part->name = "ntoskrnl";
+  part->order = pc::kOrderOs;
+  part->sections = {{"ResourceMap"}};
+  part->keys = {{"ResourceMap", "Memory", pc::ValueKind::Integer},
+                {"ResourceMap", "MemoryLength", pc::ValueKind::Integer},
+                {"ResourceMap", "Interrupt", pc::ValueKind::Integer}};
+  part->boot = nt::detail::Boot;
+  part->shutdown = nt::detail::Shutdown;
+}

@@ -77,8 +77,9 @@ extern "C" {
 NTKERNELAPI PVOID NTAPI ExAllocatePoolWithTag(POOL_TYPE PoolType, SIZE_T NumberOfBytes, ULONG Tag) {
   if (PoolType == PagedPool && CurrentIrql() >= DISPATCH_LEVEL)
     Finding("paged pool allocated at IRQL " + std::to_string(CurrentIrql()));
+  CheckIrql("ExAllocatePoolWithTag", DISPATCH_LEVEL);
   if (PoolType != PagedPool && PoolType != NonPagedPool) {
-    Trace("ExAllocatePoolWithTag: pool type %d not supported", int(PoolType));
+    Unsupported("ExAllocatePoolWithTag", "pool type " + std::to_string(int(PoolType)) + " is not supported");
     return nullptr;
   }
   if (ShouldFail("ExAllocatePoolWithTag")) return nullptr;
@@ -91,6 +92,7 @@ NTKERNELAPI PVOID NTAPI ExAllocatePoolWithTag(POOL_TYPE PoolType, SIZE_T NumberO
 }
 
 NTKERNELAPI VOID NTAPI ExFreePool(PVOID P) {
+  CheckIrql("ExFreePool", DISPATCH_LEVEL);
   {
     std::lock_guard<std::mutex> guard(g_pool_mu);
     auto it = Pool().find(P);

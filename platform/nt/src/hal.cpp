@@ -67,6 +67,7 @@ extern "C" {
 NTKERNELAPI BOOLEAN NTAPI HalTranslateBusAddress(INTERFACE_TYPE InterfaceType, ULONG BusNumber,
                                                  PHYSICAL_ADDRESS BusAddress, PULONG AddressSpace,
                                                  PPHYSICAL_ADDRESS TranslatedAddress) {
+  CheckIrql("HalTranslateBusAddress", PASSIVE_LEVEL);
   if (ShouldFail("HalTranslateBusAddress")) return FALSE;
   if (InterfaceType != Isa || BusNumber != 0) return FALSE;
   if (BusAddress.QuadPart < 0 || uint64_t(BusAddress.QuadPart) >= kIsaLimit) return FALSE;
@@ -79,6 +80,7 @@ NTKERNELAPI BOOLEAN NTAPI HalTranslateBusAddress(INTERFACE_TYPE InterfaceType, U
 NTKERNELAPI ULONG NTAPI HalGetInterruptVector(INTERFACE_TYPE InterfaceType, ULONG BusNumber,
                                               ULONG BusInterruptLevel, ULONG BusInterruptVector,
                                               PKIRQL Irql, PKAFFINITY Affinity) {
+  CheckIrql("HalGetInterruptVector", PASSIVE_LEVEL);
   (void)BusInterruptVector;
   *Affinity = 0;
   *Irql = 0;
@@ -90,11 +92,12 @@ NTKERNELAPI ULONG NTAPI HalGetInterruptVector(INTERFACE_TYPE InterfaceType, ULON
 
 NTKERNELAPI PVOID NTAPI MmMapIoSpace(PHYSICAL_ADDRESS PhysicalAddress, SIZE_T NumberOfBytes,
                                      MEMORY_CACHING_TYPE CacheType) {
+  CheckIrql("MmMapIoSpace", DISPATCH_LEVEL);
   (void)CacheType;
   if (ShouldFail("MmMapIoSpace") || NumberOfBytes == 0) return nullptr;
   if (PhysicalAddress.QuadPart < 0 ||
       uint64_t(PhysicalAddress.QuadPart) + NumberOfBytes > kIsaLimit) {
-    Trace("MmMapIoSpace: only ISA memory below 16 MB can be mapped");
+    Unsupported("MmMapIoSpace", "only ISA memory below 16 MB can be mapped");
     return nullptr;
   }
   // System space that nothing backs: a driver that touches it without the register calls
@@ -112,6 +115,7 @@ NTKERNELAPI PVOID NTAPI MmMapIoSpace(PHYSICAL_ADDRESS PhysicalAddress, SIZE_T Nu
 }
 
 NTKERNELAPI VOID NTAPI MmUnmapIoSpace(PVOID BaseAddress, SIZE_T NumberOfBytes) {
+  CheckIrql("MmUnmapIoSpace", DISPATCH_LEVEL);
   Kernel& k = K();
   const auto va = reinterpret_cast<uintptr_t>(BaseAddress);
   {
@@ -164,11 +168,10 @@ NTKERNELAPI NTSTATUS NTAPI IoConnectInterrupt(PKINTERRUPT* InterruptObject,
   (void)InterruptMode;
   (void)ProcessorEnableMask;
   *InterruptObject = nullptr;
-  if (CurrentIrql() != PASSIVE_LEVEL) Finding("IoConnectInterrupt above PASSIVE_LEVEL");
+  CheckIrql("IoConnectInterrupt", PASSIVE_LEVEL);
   if (SpinLock || FloatingSave || ShareVector) {
-    Trace(
-        "IoConnectInterrupt: spin locks of the driver, floating-point save and shared vectors are "
-        "not supported");
+    Unsupported("IoConnectInterrupt",
+                "spin locks of the driver, floating-point save and shared vectors are not supported");
     return STATUS_NOT_SUPPORTED;
   }
   if (ShouldFail("IoConnectInterrupt")) return STATUS_INSUFFICIENT_RESOURCES;
@@ -194,6 +197,7 @@ NTKERNELAPI NTSTATUS NTAPI IoConnectInterrupt(PKINTERRUPT* InterruptObject,
 }
 
 NTKERNELAPI VOID NTAPI IoDisconnectInterrupt(PKINTERRUPT InterruptObject) {
+  CheckIrql("IoDisconnectInterrupt", PASSIVE_LEVEL);
   Kernel& k = K();
   const int line = InterruptObject->line;
   {

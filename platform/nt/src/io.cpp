@@ -5,48 +5,69 @@
 #include <cstring>
 #include <memory>
 
-#include "win32/device.h"
+#include "pc/devices.h"
 #include "state.h"
 
 namespace nt::detail {
 
 namespace {
 
-// Win32 error codes for the statuses drivers return (RtlNtStatusToDosError).
-DWORD Win32Error(NTSTATUS status) {
+// The Win32 error codes that user mode sees for what the I/O manager and drivers return.
+enum Win32Code : uint32_t {
+  kSuccess = 0,
+  kInvalidFunction = 1,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kAccessDenied = 5,
+  kNotReady = 21,
+  kGenFailure = 31,
+  kNotSupported = 50,
+  kInvalidParameter = 87,
+  kInsufficientBuffer = 122,
+  kMoreData = 234,
+  kMessageNotFound = 317,  // ERROR_MR_MID_NOT_FOUND: a status without a Win32 code
+  kNoSuchDevice = 433,
+  kNoAccess = 998,  // a buffer the caller cannot reach
+  kNoSystemResources = 1450,
+};
+
+// The Win32 error code of a status (RtlNtStatusToDosError).
+uint32_t Win32Error(NTSTATUS status) {
   switch (uint32_t(status)) {
     case 0x00000000:
-      return ERROR_SUCCESS;
+      return kSuccess;
     case 0x80000005:
-      return ERROR_MORE_DATA;
+      return kMoreData;
     case 0x8000000F:
-      return ERROR_NOT_READY;
+      return kNotReady;
     case 0xC0000001:
-      return ERROR_GEN_FAILURE;
+      return kGenFailure;
     case 0xC0000002:
-      return ERROR_INVALID_FUNCTION;
+      return kInvalidFunction;
+    case 0xC0000005:
+      return kNoAccess;
     case 0xC000000D:
-      return ERROR_INVALID_PARAMETER;
+      return kInvalidParameter;
     case 0xC000000E:
-      return 433;  // ERROR_NO_SUCH_DEVICE
+      return kNoSuchDevice;
     case 0xC0000010:
-      return ERROR_INVALID_FUNCTION;
+      return kInvalidFunction;
     case 0xC0000022:
-      return ERROR_ACCESS_DENIED;
+      return kAccessDenied;
     case 0xC0000023:
-      return ERROR_INSUFFICIENT_BUFFER;
+      return kInsufficientBuffer;
     case 0xC0000034:
-      return ERROR_FILE_NOT_FOUND;
+      return kFileNotFound;
     case 0xC000003A:
-      return ERROR_PATH_NOT_FOUND;
+      return kPathNotFound;
     case 0xC000009A:
-      return 1450;  // ERROR_NO_SYSTEM_RESOURCES
+      return kNoSystemResources;
     case 0xC000009D:
-      return ERROR_NOT_READY;
+      return kNotReady;
     case 0xC00000BB:
-      return ERROR_NOT_SUPPORTED;
+      return kNotSupported;
     default:
-      return NT_SUCCESS(status) ? ERROR_SUCCESS : 317;  // ERROR_MR_MID_NOT_FOUND
+      return NT_SUCCESS(status) ? kSuccess : kMessageNotFound;
   }
 }
 
@@ -137,19 +158,28 @@ ULONG_PTR Moved(Request& r, size_t limit) {
   return n;
 }
 
-class OpenDevice : public win32::Device {
+// A buffer that user mode passed with a length but no address: the I/O manager's copy or
+// probe of it faults, as on NT.
+bool Unreachable(const void* buffer, uint32_t size) {
+  return !buffer && size != 0;
+}
+
+class OpenDevice : public pc::Device {
  public:
   explicit OpenDevice(std::shared_ptr<DeviceRec> device) : device_(std::move(device)) {}
 
-  DWORD Open(DWORD access) {
+  uint32_t Open(uint32_t access) {
     Request r(device_->object, IRP_MJ_CREATE, this);
     r.stack.Parameters.Create.DesiredAccess = access;
-    return Win32Error(Call(*device_, r));
+    const NTSTATUS status = Call(*device_, r);
+    if (NT_SUCCESS(status)) device_->handles++;
+    return Win32Error(status);
   }
 
-  DWORD Read(void* buffer, DWORD size, DWORD* done) override {
+  uint32_t Read(void* buffer, uint32_t size, uint32_t* done) override {
     *done = 0;
-    if (device_->deleted) return 433;
+    if (device_->deleted) return kNoSuchDevice;
+    if (Unreachable(buffer, size)) return kNoAccess;
     Request r(device_->object, IRP_MJ_READ, this);
     r.stack.Parameters.Read.Length = size;
     SystemBuffer system(size);
@@ -160,14 +190,15 @@ class OpenDevice : public win32::Device {
     }
     const NTSTATUS status = Call(*device_, r);
     if (IsError(status)) return Win32Error(status);
-    *done = DWORD(Moved(r, size));
+    *done = uint32_t(Moved(r, size));
     if (Buffered() && *done) std::memcpy(buffer, system.data(), *done);
     return Win32Error(status);
   }
 
-  DWORD Write(const void* buffer, DWORD size, DWORD* done) override {
+  uint32_t Write(const void* buffer, uint32_t size, uint32_t* done) override {
     *done = 0;
-    if (device_->deleted) return 433;
+    if (device_->deleted) return kNoSuchDevice;
+    if (Unreachable(buffer, size)) return kNoAccess;
     Request r(device_->object, IRP_MJ_WRITE, this);
     r.stack.Parameters.Write.Length = size;
     SystemBuffer system(size);
@@ -175,26 +206,29 @@ class OpenDevice : public win32::Device {
     r.irp.AssociatedIrp.SystemBuffer = system.data();
     const NTSTATUS status = Call(*device_, r);
     if (IsError(status)) return Win32Error(status);
-    *done = DWORD(Moved(r, size));
+    *done = uint32_t(Moved(r, size));
     return Win32Error(status);
   }
 
-  DWORD Control(DWORD code, const void* in, DWORD in_size, void* out, DWORD out_size,
-                DWORD* done) override {
+  uint32_t Control(uint32_t code, const void* in, uint32_t in_size, void* out, uint32_t out_size,
+                   uint32_t* done) override {
     *done = 0;
-    if (device_->deleted) return 433;
+    if (device_->deleted) return kNoSuchDevice;
+    const ULONG method = METHOD_FROM_CTL_CODE(code);
+    // The I/O manager copies or probes the buffers of every method but the last.
+    if (method != METHOD_NEITHER && (Unreachable(in, in_size) || Unreachable(out, out_size)))
+      return kNoAccess;
     Request r(device_->object, IRP_MJ_DEVICE_CONTROL, this);
     auto& p = r.stack.Parameters.DeviceIoControl;
     p.IoControlCode = code;
-    p.InputBufferLength = in ? in_size : 0;
-    p.OutputBufferLength = out ? out_size : 0;
-    const ULONG method = METHOD_FROM_CTL_CODE(code);
+    p.InputBufferLength = in_size;
+    p.OutputBufferLength = out_size;
     if (method == METHOD_NEITHER) {
       // The driver gets the caller's own buffers.
       p.Type3InputBuffer = const_cast<void*>(in);
       r.irp.UserBuffer = out;
       const NTSTATUS status = Call(*device_, r);
-      if (!IsError(status)) *done = DWORD(Moved(r, p.OutputBufferLength));
+      if (!IsError(status)) *done = uint32_t(Moved(r, p.OutputBufferLength));
       return Win32Error(status);
     }
     // Buffered (and, in this kernel, the direct methods too): one system buffer large
@@ -206,17 +240,21 @@ class OpenDevice : public win32::Device {
     if (method != METHOD_BUFFERED) r.irp.UserBuffer = out;
     const NTSTATUS status = Call(*device_, r);
     if (IsError(status)) return Win32Error(status);
-    *done = DWORD(Moved(r, p.OutputBufferLength));
+    *done = uint32_t(Moved(r, p.OutputBufferLength));
     if (method == METHOD_BUFFERED && *done) std::memcpy(out, system.data(), *done);
     return Win32Error(status);
   }
 
   void Close() override {
-    if (device_->deleted) return;
-    Request cleanup(device_->object, IRP_MJ_CLEANUP, this);
-    Call(*device_, cleanup);
-    Request close(device_->object, IRP_MJ_CLOSE, this);
-    Call(*device_, close);
+    if (!device_->deleted) {
+      Request cleanup(device_->object, IRP_MJ_CLEANUP, this);
+      Call(*device_, cleanup);
+      Request close(device_->object, IRP_MJ_CLOSE, this);
+      Call(*device_, close);
+    }
+    pc::MachineLock lock = pc::LockMachine();
+    device_->handles--;
+    K().handles_closed.NotifyAll();
   }
 
  private:
@@ -228,21 +266,22 @@ class OpenDevice : public win32::Device {
 
 // "\\.\NAME" is the link \DosDevices\NAME, found without regard to case.
 void InstallDeviceResolver() {
-  win32::SetDeviceResolver(
-      [](const std::string& name, DWORD access, DWORD* error) -> std::shared_ptr<win32::Device> {
-        if (!KernelIfRunning()) return nullptr;
-        std::shared_ptr<DeviceRec> device = FindDevice("\\DosDevices\\" + name);
-        if (!device || device->deleted) {
-          *error = ERROR_FILE_NOT_FOUND;
-          return nullptr;
-        }
-        auto open = std::make_shared<OpenDevice>(device);
-        if (DWORD e = open->Open(access); e != ERROR_SUCCESS) {
-          *error = e;
-          return nullptr;
-        }
-        return open;
-      });
+  pc::SetDeviceResolver([](const std::string& name, uint32_t access,
+                           uint32_t* error) -> std::shared_ptr<pc::Device> {
+    if (!KernelIfRunning()) return nullptr;
+    std::shared_ptr<DeviceRec> device = FindDevice("\\DosDevices\\" + name);
+    if (!device || device->deleted) {
+      *error = kFileNotFound;
+      return nullptr;
+    }
+    auto open = std::make_shared<OpenDevice>(device);
+    if (uint32_t e = open->Open(access); e != kSuccess) {
+      *error = e;
+      return nullptr;
+    }
+    return open;
+  });
+  pc::SetEventResolver(ResolveNamedEvent);
 }
 
 }  // namespace nt::detail
@@ -276,7 +315,7 @@ extern "C" {
 
 NTKERNELAPI VOID NTAPI IoCompleteRequest(PIRP Irp, CCHAR PriorityBoost) {
   (void)PriorityBoost;
-  if (CurrentIrql() > DISPATCH_LEVEL) Finding("IoCompleteRequest above DISPATCH_LEVEL");
+  CheckIrql("IoCompleteRequest", DISPATCH_LEVEL);
   auto* record = static_cast<IrpRecord*>(Irp->KernelPrivate);
   if (record->completions.fetch_add(1) != 0) {
     Finding("a request completed twice");
@@ -296,7 +335,8 @@ NTKERNELAPI VOID NTAPI IoCompleteRequest(PIRP Irp, CCHAR PriorityBoost) {
 
 NTKERNELAPI VOID NTAPI IoStartPacket(PDEVICE_OBJECT DeviceObject, PIRP Irp, PULONG Key,
                                      PDRIVER_CANCEL CancelFunction) {
-  if (Key || CancelFunction) Trace("IoStartPacket: sort keys and cancel routines are ignored");
+  CheckIrql("IoStartPacket", DISPATCH_LEVEL);
+  if (Key || CancelFunction) Unsupported("IoStartPacket", "sort keys and cancel routines are not supported (ignored)");
   DeviceRec* rec = RecordOf(DeviceObject);
   if (!rec || !DeviceObject->DriverObject->DriverStartIo) {
     Finding("IoStartPacket for a device without a start-I/O routine");
@@ -316,6 +356,7 @@ NTKERNELAPI VOID NTAPI IoStartPacket(PDEVICE_OBJECT DeviceObject, PIRP Irp, PULO
 
 NTKERNELAPI VOID NTAPI IoStartNextPacket(PDEVICE_OBJECT DeviceObject, BOOLEAN Cancelable) {
   (void)Cancelable;
+  if (CurrentIrql() != DISPATCH_LEVEL) Finding("IoStartNextPacket not at DISPATCH_LEVEL");
   DeviceRec* rec = RecordOf(DeviceObject);
   if (!rec) return;
   PIRP next;

@@ -179,13 +179,13 @@ NTKERNELAPI BOOLEAN NTAPI KeInsertQueueDpc(PKDPC Dpc, PVOID SystemArgument1,
 NTKERNELAPI NTSTATUS NTAPI KeDelayExecutionThread(KPROCESSOR_MODE WaitMode, BOOLEAN Alertable,
                                                   PLARGE_INTEGER Interval) {
   (void)WaitMode;
-  if (CurrentIrql() != PASSIVE_LEVEL) Finding("KeDelayExecutionThread above PASSIVE_LEVEL");
+  CheckIrql("KeDelayExecutionThread", PASSIVE_LEVEL);
   if (Alertable) {
-    Trace("KeDelayExecutionThread: alertable waits are not supported");
+    Unsupported("KeDelayExecutionThread", "alertable waits are not supported");
     return STATUS_NOT_SUPPORTED;
   }
   if (Interval->QuadPart > 0) {
-    Trace("KeDelayExecutionThread: absolute times are not supported");
+    Unsupported("KeDelayExecutionThread", "absolute times are not supported");
     return STATUS_NOT_SUPPORTED;
   }
   pc::Sleep(-Interval->QuadPart / 10);
@@ -194,6 +194,7 @@ NTKERNELAPI NTSTATUS NTAPI KeDelayExecutionThread(KPROCESSOR_MODE WaitMode, BOOL
 
 NTKERNELAPI NTSTATUS NTAPI IoInitializeTimer(PDEVICE_OBJECT DeviceObject,
                                              PIO_TIMER_ROUTINE TimerRoutine, PVOID Context) {
+  CheckIrql("IoInitializeTimer", PASSIVE_LEVEL);
   if (ShouldFail("IoInitializeTimer")) return STATUS_INSUFFICIENT_RESOURCES;
   Kernel& k = K();
   std::shared_ptr<DeviceRec> rec;
@@ -217,6 +218,7 @@ NTKERNELAPI NTSTATUS NTAPI IoInitializeTimer(PDEVICE_OBJECT DeviceObject,
 }
 
 NTKERNELAPI VOID NTAPI IoStartTimer(PDEVICE_OBJECT DeviceObject) {
+  CheckIrql("IoStartTimer", DISPATCH_LEVEL);
   IoTimerRec* timer = TimerOf(DeviceObject);
   if (!timer) {
     Finding("IoStartTimer of a device without a timer");
@@ -231,6 +233,7 @@ NTKERNELAPI VOID NTAPI IoStartTimer(PDEVICE_OBJECT DeviceObject) {
 }
 
 NTKERNELAPI VOID NTAPI IoStopTimer(PDEVICE_OBJECT DeviceObject) {
+  CheckIrql("IoStopTimer", DISPATCH_LEVEL);
   IoTimerRec* timer = TimerOf(DeviceObject);
   if (!timer) {
     Finding("IoStopTimer of a device without a timer");

@@ -2,6 +2,7 @@
 // reached as \??), named events under \BaseNamedObjects, and kernel handles.
 #include <cstring>
 
+#include "pc/devices.h"
 #include "state.h"
 
 namespace nt::detail {
@@ -14,21 +15,20 @@ std::string Canonical(std::string path) {
   return path;
 }
 
-class NamedUserEvent : public UserEvent {
- public:
-  explicit NamedUserEvent(std::shared_ptr<EventRec> event) : event_(std::move(event)) {}
-  bool Wait(int64_t deadline) override {
-    pc::MachineLock lock = pc::LockMachine();
-    const uint64_t seen = event_->pulses.load();
-    return event_->waiters.WaitUntil(
-        lock, deadline, [&] { return event_->state.load() != 0 || event_->pulses.load() != seen; });
-  }
-
- private:
-  std::shared_ptr<EventRec> event_;
-};
-
 }  // namespace
+
+// An event of \BaseNamedObjects as user mode opens it by its name alone.
+std::shared_ptr<pc::Waitable> ResolveNamedEvent(const std::string& name, uint32_t* error) {
+  Kernel* k = KernelIfRunning();
+  if (!k) return nullptr;
+  std::lock_guard<std::mutex> guard(k->mu);
+  auto it = k->names.find(Lower("\\BaseNamedObjects\\" + name));
+  if (it == k->names.end() || it->second.kind != NamedObject::Kind::Event) {
+    *error = pc::kErrorFileNotFound;
+    return nullptr;
+  }
+  return it->second.event;
+}
 
 std::shared_ptr<DeviceRec> FindDevice(const std::string& path) {
   Kernel& k = K();
@@ -54,14 +54,6 @@ bool ObjectExists(const std::string& path) {
   return k.names.count(detail::Canonical(path)) != 0;
 }
 
-std::shared_ptr<UserEvent> OpenUserEvent(const std::string& name) {
-  detail::Kernel& k = detail::K();
-  std::lock_guard<std::mutex> guard(k.mu);
-  auto it = k.names.find(detail::Lower("\\BaseNamedObjects\\" + name));
-  if (it == k.names.end() || it->second.kind != detail::NamedObject::Kind::Event) return nullptr;
-  return std::make_shared<detail::NamedUserEvent>(it->second.event);
-}
-
 }  // namespace nt
 
 using namespace nt::detail;
@@ -74,7 +66,7 @@ NTKERNELAPI NTSTATUS NTAPI IoCreateDevice(PDRIVER_OBJECT DriverObject, ULONG Dev
                                           PDEVICE_OBJECT* DeviceObject) {
   (void)Exclusive;
   *DeviceObject = nullptr;
-  if (CurrentIrql() != PASSIVE_LEVEL) Finding("IoCreateDevice above PASSIVE_LEVEL");
+  CheckIrql("IoCreateDevice", PASSIVE_LEVEL);
   if (ShouldFail("IoCreateDevice")) return STATUS_INSUFFICIENT_RESOURCES;
   Kernel& k = K();
   auto rec = std::make_shared<DeviceRec>();
@@ -112,6 +104,7 @@ NTKERNELAPI NTSTATUS NTAPI IoCreateDevice(PDRIVER_OBJECT DriverObject, ULONG Dev
 }
 
 NTKERNELAPI VOID NTAPI IoDeleteDevice(PDEVICE_OBJECT DeviceObject) {
+  CheckIrql("IoDeleteDevice", PASSIVE_LEVEL);
   Kernel& k = K();
   std::shared_ptr<DeviceRec> rec;
   {
@@ -139,7 +132,6 @@ NTKERNELAPI VOID NTAPI IoDeleteDevice(PDEVICE_OBJECT DeviceObject) {
     std::lock_guard<std::mutex> guard(k.timer_mu);
     std::erase(k.timers, rec->timer.get());
   }
-  DropClaims(DeviceObject);
   PDEVICE_OBJECT* link = &DeviceObject->DriverObject->DeviceObject;
   while (*link && *link != DeviceObject) link = &(*link)->NextDevice;
   if (*link) *link = DeviceObject->NextDevice;
@@ -147,6 +139,7 @@ NTKERNELAPI VOID NTAPI IoDeleteDevice(PDEVICE_OBJECT DeviceObject) {
 
 NTKERNELAPI NTSTATUS NTAPI IoCreateSymbolicLink(PUNICODE_STRING SymbolicLinkName,
                                                 PUNICODE_STRING DeviceName) {
+  CheckIrql("IoCreateSymbolicLink", PASSIVE_LEVEL);
   if (ShouldFail("IoCreateSymbolicLink")) return STATUS_INSUFFICIENT_RESOURCES;
   Kernel& k = K();
   const std::string name = Narrow(SymbolicLinkName);
@@ -161,6 +154,7 @@ NTKERNELAPI NTSTATUS NTAPI IoCreateSymbolicLink(PUNICODE_STRING SymbolicLinkName
 }
 
 NTKERNELAPI NTSTATUS NTAPI IoDeleteSymbolicLink(PUNICODE_STRING SymbolicLinkName) {
+  CheckIrql("IoDeleteSymbolicLink", PASSIVE_LEVEL);
   Kernel& k = K();
   std::lock_guard<std::mutex> guard(k.mu);
   auto it = k.names.find(Canonical(Narrow(SymbolicLinkName)));
@@ -172,7 +166,7 @@ NTKERNELAPI NTSTATUS NTAPI IoDeleteSymbolicLink(PUNICODE_STRING SymbolicLinkName
 
 NTKERNELAPI PKEVENT NTAPI IoCreateNotificationEvent(PUNICODE_STRING EventName,
                                                     PHANDLE EventHandle) {
-  if (CurrentIrql() != PASSIVE_LEVEL) Finding("IoCreateNotificationEvent above PASSIVE_LEVEL");
+  CheckIrql("IoCreateNotificationEvent", PASSIVE_LEVEL);
   if (ShouldFail("IoCreateNotificationEvent")) return nullptr;
   Kernel& k = K();
   const std::string name = Narrow(EventName);
@@ -200,6 +194,7 @@ NTKERNELAPI PKEVENT NTAPI IoCreateNotificationEvent(PUNICODE_STRING EventName,
 }
 
 NTKERNELAPI NTSTATUS NTAPI ZwClose(HANDLE Handle) {
+  CheckIrql("ZwClose", PASSIVE_LEVEL);
   Kernel& k = K();
   std::lock_guard<std::mutex> guard(k.mu);
   auto it = k.handles.find(reinterpret_cast<uintptr_t>(Handle));
@@ -217,21 +212,23 @@ NTKERNELAPI NTSTATUS NTAPI ZwClose(HANDLE Handle) {
 NTKERNELAPI LONG NTAPI KeSetEvent(PRKEVENT Event, LONG Increment, BOOLEAN Wait) {
   (void)Increment;
   (void)Wait;
-  if (CurrentIrql() > DISPATCH_LEVEL) Finding("KeSetEvent above DISPATCH_LEVEL");
+  CheckIrql("KeSetEvent", DISPATCH_LEVEL);
   auto* event = static_cast<EventRec*>(Event->Object);
   pc::MachineLock lock = pc::LockMachine();
   const LONG previous = event->state.exchange(1);
   event->pulses.fetch_add(1);
-  event->waiters.NotifyAll();
+  pc::ObjectSignalled();
   return previous;
 }
 
 NTKERNELAPI VOID NTAPI KeClearEvent(PRKEVENT Event) {
+  CheckIrql("KeClearEvent", DISPATCH_LEVEL);
   auto* event = static_cast<EventRec*>(Event->Object);
   event->state.store(0);
 }
 
 NTKERNELAPI LONG NTAPI KeReadStateEvent(PRKEVENT Event) {
+  CheckIrql("KeReadStateEvent", DISPATCH_LEVEL);
   return static_cast<EventRec*>(Event->Object)->state.load();
 }
 

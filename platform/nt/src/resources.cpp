@@ -22,16 +22,29 @@ void ReadProfileClaims(Kernel& k) {
   const pc::Profile& profile = pc::Machine::Get().profile();
   if (auto memory = pc::ParseInteger(profile.Get("ResourceMap", "Memory"))) {
     const auto length = pc::ParseInteger(profile.Get("ResourceMap", "MemoryLength", "0x1000"));
-    k.claims.push_back({nullptr, true, uint64_t(*memory), uint64_t(length.value_or(0x1000)), 0});
+    k.claims.push_back(
+        {nullptr, nullptr, true, uint64_t(*memory), uint64_t(length.value_or(0x1000)), 0});
   }
   if (auto line = pc::ParseInteger(profile.Get("ResourceMap", "Interrupt")))
-    k.claims.push_back({nullptr, false, 0, 0, uint32_t(*line)});
+    k.claims.push_back({nullptr, nullptr, false, 0, 0, uint32_t(*line)});
 }
 
-void DropClaims(const void* owner) {
+std::string DropClaimsOf(DriverImage* driver) {
   Kernel& k = K();
   std::lock_guard<std::mutex> guard(k.mu);
-  std::erase_if(k.claims, [&](const Claim& c) { return c.owner == owner; });
+  std::string what;
+  for (const Claim& c : k.claims) {
+    if (c.driver != driver) continue;
+    char text[64];
+    if (c.memory)
+      std::snprintf(text, sizeof text, "memory %llX+%llX", (unsigned long long)c.start,
+                    (unsigned long long)c.length);
+    else
+      std::snprintf(text, sizeof text, "interrupt %u", unsigned(c.level));
+    what += (what.empty() ? "" : ", ") + std::string(text);
+  }
+  std::erase_if(k.claims, [&](const Claim& c) { return c.driver == driver; });
+  return what;
 }
 
 }  // namespace nt::detail
@@ -47,9 +60,9 @@ NTKERNELAPI NTSTATUS NTAPI IoReportResourceUsage(
   (void)DriverClassName;
   (void)DriverListSize;
   *ConflictDetected = FALSE;
-  if (CurrentIrql() != PASSIVE_LEVEL) Finding("IoReportResourceUsage above PASSIVE_LEVEL");
+  CheckIrql("IoReportResourceUsage", PASSIVE_LEVEL);
   if (DriverList || !DeviceObject || !DeviceList) {
-    Trace("IoReportResourceUsage: only lists for a device are supported");
+    Unsupported("IoReportResourceUsage", "only lists for a device are supported");
     return STATUS_NOT_SUPPORTED;
   }
   (void)DriverObject;
@@ -75,10 +88,10 @@ NTKERNELAPI NTSTATUS NTAPI IoReportResourceUsage(
       const auto* d = reinterpret_cast<const CM_PARTIAL_RESOURCE_DESCRIPTOR*>(bytes + at);
       at += sizeof(CM_PARTIAL_RESOURCE_DESCRIPTOR);
       if (d->Type == CmResourceTypeMemory)
-        wanted.push_back(
-            {DeviceObject, true, uint64_t(d->u.Memory.Start.QuadPart), d->u.Memory.Length, 0});
+        wanted.push_back({DeviceObject, CurrentDriver(), true,
+                          uint64_t(d->u.Memory.Start.QuadPart), d->u.Memory.Length, 0});
       else if (d->Type == CmResourceTypeInterrupt)
-        wanted.push_back({DeviceObject, false, 0, 0, d->u.Interrupt.Level});
+        wanted.push_back({DeviceObject, CurrentDriver(), false, 0, 0, d->u.Interrupt.Level});
     }
   }
   Kernel& k = K();

@@ -29,6 +29,7 @@ extern "C" {
 
 NTKERNELAPI VOID NTAPI RtlInitUnicodeString(PUNICODE_STRING DestinationString,
                                             PCWSTR SourceString) {
+  CheckIrql("RtlInitUnicodeString", DISPATCH_LEVEL);
   size_t n = 0;
   if (SourceString)
     while (SourceString[n]) ++n;
@@ -39,6 +40,7 @@ NTKERNELAPI VOID NTAPI RtlInitUnicodeString(PUNICODE_STRING DestinationString,
 
 NTKERNELAPI VOID NTAPI RtlCopyUnicodeString(PUNICODE_STRING DestinationString,
                                             PCUNICODE_STRING SourceString) {
+  CheckIrql("RtlCopyUnicodeString", DISPATCH_LEVEL);
   if (!SourceString || !SourceString->Buffer) {
     DestinationString->Length = 0;
     return;
@@ -52,6 +54,7 @@ NTKERNELAPI VOID NTAPI RtlCopyUnicodeString(PUNICODE_STRING DestinationString,
 
 NTKERNELAPI NTSTATUS NTAPI RtlAppendUnicodeStringToString(PUNICODE_STRING Destination,
                                                           PCUNICODE_STRING Source) {
+  CheckIrql("RtlAppendUnicodeStringToString", DISPATCH_LEVEL);
   if (!Source || Source->Length == 0) return STATUS_SUCCESS;
   if (Destination->Length + Source->Length > Destination->MaximumLength)
     return STATUS_BUFFER_TOO_SMALL;
@@ -71,11 +74,11 @@ NTKERNELAPI NTSTATUS NTAPI RtlQueryRegistryValues(ULONG RelativeTo, PCWSTR Path,
                                                   PVOID Context, PVOID Environment) {
   (void)Context;
   (void)Environment;
-  if (CurrentIrql() != PASSIVE_LEVEL) Finding("RtlQueryRegistryValues above PASSIVE_LEVEL");
+  CheckIrql("RtlQueryRegistryValues", PASSIVE_LEVEL);
   if (ShouldFail("RtlQueryRegistryValues")) return STATUS_INSUFFICIENT_RESOURCES;
   const bool optional = (RelativeTo & RTL_REGISTRY_OPTIONAL) != 0;
   if ((RelativeTo & ~RTL_REGISTRY_OPTIONAL) != RTL_REGISTRY_ABSOLUTE) {
-    Trace("RtlQueryRegistryValues: only RTL_REGISTRY_ABSOLUTE is supported");
+    Unsupported("RtlQueryRegistryValues", "only RTL_REGISTRY_ABSOLUTE is supported");
     return STATUS_NOT_IMPLEMENTED;
   }
   const std::string key_path = RegistryKeyPath(NarrowZ(Path));
@@ -83,7 +86,7 @@ NTKERNELAPI NTSTATUS NTAPI RtlQueryRegistryValues(ULONG RelativeTo, PCWSTR Path,
   if (!key) return optional ? STATUS_SUCCESS : STATUS_OBJECT_NAME_NOT_FOUND;
   for (PRTL_QUERY_REGISTRY_TABLE entry = QueryTable; entry->QueryRoutine || entry->Name; ++entry) {
     if (entry->QueryRoutine || !(entry->Flags & RTL_QUERY_REGISTRY_DIRECT)) {
-      Trace("RtlQueryRegistryValues: only direct queries are supported");
+      Unsupported("RtlQueryRegistryValues", "only direct queries are supported");
       return STATUS_NOT_IMPLEMENTED;
     }
     const std::string name = NarrowZ(entry->Name);

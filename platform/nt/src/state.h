@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "nt/kernel.h"
+#include "pc/devices.h"
 #include "pc/isa_bus.h"
 #include "pc/thread.h"
 #include "pc/wait.h"
@@ -74,19 +75,22 @@ struct DeviceRec {
   PDEVICE_OBJECT object = nullptr;
   std::atomic<bool> deleted{false};
   std::atomic<int> pending{0};  // requests marked pending and not yet completed
+  std::atomic<int> handles{0};  // opened from user mode and not yet closed
   std::mutex queue_mu;          // the device queue
   std::deque<PIRP> queue;
   std::unique_ptr<IoTimerRec> timer;
 };
 
-// Behind a named KEVENT.
-struct EventRec {
+// Behind a named KEVENT; user mode opens it by name and waits on it.
+struct EventRec : pc::Waitable {
   KEVENT event{};
   std::string name;  // in \BaseNamedObjects, lower case
   std::atomic<long> state{0};
   std::atomic<uint64_t> pulses{0};  // grows at every set, so that a pulse wakes waiters
-  pc::WaitQueue waiters{"named event"};
-  int kernel_handles = 0;  // under Kernel::mu
+  int kernel_handles = 0;           // under Kernel::mu
+
+  uint64_t Releases() const override { return pulses.load(); }
+  bool Signalled() const override { return state.load() != 0; }
 };
 
 // One entry of the object namespace.
@@ -105,9 +109,11 @@ struct Mapping {
   uint32_t physical = 0;
 };
 
-// A claim in the resource map.
+// A claim in the resource map. As on NT it outlives its device object: only the driver's
+// report of an empty list withdraws it.
 struct Claim {
   const void* owner = nullptr;  // the device object; nullptr for a claim of the profile
+  DriverImage* driver = nullptr;  // the driver that made it
   bool memory = false;
   uint64_t start = 0, length = 0;  // memory
   uint32_t level = 0;              // interrupt
@@ -137,6 +143,7 @@ struct Kernel {
   std::vector<IoTimerRec*> timers;
   pc::WaitQueue timer_wake{"I/O timer tick"};
   pc::WaitQueue io_done{"completion of a pending request"};
+  pc::WaitQueue handles_closed{"the last handle of a driver's device to close"};
   std::atomic<bool> stopping{false};
   std::unique_ptr<pc::Thread> dpc_thread;
   std::unique_ptr<pc::Thread> timer_thread;
@@ -191,17 +198,24 @@ class AtIrql {
 
 // Verifier: records a finding and prints it.
 void Finding(const std::string& what);
+// A finding when the caller of `routine` runs above `highest` (PASSIVE_LEVEL or
+// DISPATCH_LEVEL), the highest IRQL at which NT allows the call.
+void CheckIrql(const char* routine, KIRQL highest);
 // Checks run when a driver's start-up failed or it was unloaded: nothing of it remains.
 void VerifyNothingLeft(DriverImage& driver, const char* when);
 
 // Planned failures (nt/faults.h); true when this call of `routine` is to fail.
 bool ShouldFail(const char* routine);
 
-// Stand-in tracing to stderr, switched on by VORNAK_NT_TRACE=1.
+// Stand-in tracing to stderr, switched on by naming nt in VORNAK_TRACE.
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// What a driver asks of a call that this kernel does not do: said on stderr, once per call.
+void Unsupported(const char* routine, const std::string& what);
 
 // The device a name of the namespace leads to (following links); nullptr when none.
 std::shared_ptr<DeviceRec> FindDevice(const std::string& path);
+// The event \BaseNamedObjects\NAME for user mode; nullptr and *error when there is none.
+std::shared_ptr<pc::Waitable> ResolveNamedEvent(const std::string& name, uint32_t* error);
 
 // Pieces of boot and shutdown kept in the files of their family.
 void StartKernelThreads(Kernel& k);
@@ -210,6 +224,8 @@ void DispatchInterrupt(int line);
 void InstallDeviceResolver();
 void ReadProfileClaims(Kernel& k);
 void FreeDriverPool(DriverImage* driver);
-void DropClaims(const void* owner);
+// Withdraws what the driver still claims in the resource map and says what it was
+// (empty when nothing).
+std::string DropClaimsOf(DriverImage* driver);
 
 }  // namespace nt::detail

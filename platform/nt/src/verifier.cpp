@@ -5,6 +5,7 @@
 #include <map>
 
 #include "nt/faults.h"
+#include "pc/trace.h"
 #include "state.h"
 
 namespace nt::detail {
@@ -28,6 +29,16 @@ void Finding(const std::string& what) {
     std::lock_guard<std::mutex> guard(k->verifier_mu);
     k->findings.push_back(what);
   }
+}
+
+void Unsupported(const char* routine, const std::string& what) {
+  pc::Unsupported("ntoskrnl", routine, what);
+}
+
+void CheckIrql(const char* routine, KIRQL highest) {
+  if (CurrentIrql() <= highest) return;
+  Finding(std::string(routine) + (highest == PASSIVE_LEVEL ? " above PASSIVE_LEVEL"
+                                                           : " above DISPATCH_LEVEL"));
 }
 
 void VerifyNothingLeft(DriverImage& driver, const char* when) {
@@ -67,8 +78,9 @@ void VerifyNothingLeft(DriverImage& driver, const char* when) {
   for (auto& device : devices) {
     device->deleted = true;
     if (device->pending > 0) left.push_back("a pending request of " + device->name);
-    DropClaims(device->object);
   }
+  if (const std::string claims = DropClaimsOf(&driver); !claims.empty())
+    left.push_back("its claims in the resource map (" + claims + ")");
   for (int line = 0; line < 16; ++line) {
     PKINTERRUPT connected = k.lines[line].load();
     if (connected && connected->driver == &driver)

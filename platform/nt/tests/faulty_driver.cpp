@@ -1,5 +1,6 @@
 // A driver with the mistakes the verifier is there to catch: it completes reads twice,
-// returns from writes without completing them, and leaves pool behind at unload.
+// returns from writes without completing them, and at unload leaves pool behind and
+// forgets to withdraw its claim in the resource map.
 #include <ntddk.h>
 
 namespace {
@@ -52,5 +53,16 @@ extern "C" __attribute__((visibility("default"))) NTSTATUS DriverEntry(PDRIVER_O
   driver->MajorFunction[IRP_MJ_WRITE] = WriteNever;
   driver->DriverUnload = Unload;
   g_leaked = ExAllocatePoolWithTag(NonPagedPool, 100, kTag);
+  CM_RESOURCE_LIST list;
+  RtlZeroMemory(&list, sizeof list);
+  list.Count = 1;
+  list.List[0].InterfaceType = Isa;
+  list.List[0].PartialResourceList.Count = 1;
+  CM_PARTIAL_RESOURCE_DESCRIPTOR& memory = list.List[0].PartialResourceList.PartialDescriptors[0];
+  memory.Type = CmResourceTypeMemory;
+  memory.u.Memory.Start.QuadPart = 0xE0000;
+  memory.u.Memory.Length = 0x1000;
+  BOOLEAN conflict = FALSE;
+  IoReportResourceUsage(nullptr, driver, nullptr, 0, device, &list, sizeof list, FALSE, &conflict);
   return STATUS_SUCCESS;
 }

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+
 #include "nt/kernel.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
+#include "pc/thread.h"
 #include "pc/testing/virtual_machine.h"
 
 namespace {
@@ -78,6 +82,74 @@ TEST(Kernel, TheVerifierReportsBrokenRules) {
   EXPECT_NE(findings[2].find("outside every mapped window"), std::string::npos);
 }
 
+void StartIoThatKeepsTheRequest(PDEVICE_OBJECT, PIRP) {}
+void TimerThatDoesNothing(PDEVICE_OBJECT, PVOID) {}
+BOOLEAN InterruptThatIsNotOurs(PKINTERRUPT, PVOID) { return FALSE; }
+
+// Every kernel call a driver makes is checked against the highest IRQL at which NT allows
+// it; IoStartNextPacket belongs at DISPATCH_LEVEL exactly. Each call is made once at an
+// IRQL too high for it, on objects made properly.
+TEST(Kernel, TheVerifierChecksTheIrqlOfEveryCall) {
+  pc::testing::VirtualMachine vm(Profile(), {{"system.reg", kRegistry}});
+  DRIVER_OBJECT driver{};
+  driver.DriverStartIo = StartIoThatKeepsTheRequest;
+  UNICODE_STRING name, link, event_name;
+  RtlInitUnicodeString(&name, u"\\Device\\Probe");
+  RtlInitUnicodeString(&link, u"\\DosDevices\\Probe");
+  RtlInitUnicodeString(&event_name, u"\\BaseNamedObjects\\Probe");
+  PDEVICE_OBJECT device = nullptr;
+  ASSERT_EQ(IoCreateDevice(&driver, 0, &name, FILE_DEVICE_UNKNOWN, 0, FALSE, &device), 0);
+  HANDLE handle = nullptr;
+  PKEVENT event = IoCreateNotificationEvent(&event_name, &handle);
+  PHYSICAL_ADDRESS window;
+  window.QuadPart = 0xE0000;
+  PVOID mapped = MmMapIoSpace(window, 4096, MmNonCached);
+  KIRQL irql;
+  KAFFINITY affinity;
+  const ULONG vector = HalGetInterruptVector(Isa, 0, 5, 5, &irql, &affinity);
+  PKINTERRUPT interrupt = nullptr;
+  ASSERT_EQ(IoConnectInterrupt(&interrupt, InterruptThatIsNotOurs, nullptr, nullptr, vector, irql,
+                               irql, Latched, FALSE, affinity, FALSE),
+            0);
+  IRP irp{};
+  ASSERT_TRUE(nt::VerifierFindings().empty());
+
+  struct Call {
+    const char* finding;
+    KIRQL at;
+    std::function<void()> make;
+  } calls[] = {
+      {"IoInitializeTimer above PASSIVE_LEVEL", DISPATCH_LEVEL,
+       [&] { IoInitializeTimer(device, TimerThatDoesNothing, nullptr); }},
+      {"IoStartTimer above DISPATCH_LEVEL", HIGH_LEVEL, [&] { IoStartTimer(device); }},
+      {"IoStopTimer above DISPATCH_LEVEL", HIGH_LEVEL, [&] { IoStopTimer(device); }},
+      {"IoStartPacket above DISPATCH_LEVEL", HIGH_LEVEL,
+       [&] { IoStartPacket(device, &irp, nullptr, nullptr); }},
+      {"IoStartNextPacket not at DISPATCH_LEVEL", PASSIVE_LEVEL,
+       [&] { IoStartNextPacket(device, FALSE); }},
+      {"KeClearEvent above DISPATCH_LEVEL", HIGH_LEVEL, [&] { KeClearEvent(event); }},
+      {"ZwClose above PASSIVE_LEVEL", DISPATCH_LEVEL, [&] { ZwClose(handle); }},
+      {"IoCreateSymbolicLink above PASSIVE_LEVEL", DISPATCH_LEVEL,
+       [&] { IoCreateSymbolicLink(&link, &name); }},
+      {"IoDeleteSymbolicLink above PASSIVE_LEVEL", DISPATCH_LEVEL,
+       [&] { IoDeleteSymbolicLink(&link); }},
+      {"MmUnmapIoSpace above DISPATCH_LEVEL", HIGH_LEVEL, [&] { MmUnmapIoSpace(mapped, 4096); }},
+      {"IoDisconnectInterrupt above PASSIVE_LEVEL", DISPATCH_LEVEL,
+       [&] { IoDisconnectInterrupt(interrupt); }},
+      {"IoDeleteDevice above PASSIVE_LEVEL", DISPATCH_LEVEL, [&] { IoDeleteDevice(device); }},
+  };
+  for (const Call& call : calls) {
+    KIRQL old;
+    KeRaiseIrql(call.at, &old);
+    call.make();
+    KeLowerIrql(old);
+    const std::vector<std::string> findings = nt::VerifierFindings();
+    ASSERT_FALSE(findings.empty()) << call.finding;
+    EXPECT_EQ(findings.back(), call.finding);
+  }
+  EXPECT_EQ(nt::VerifierFindings().size(), std::size(calls));
+}
+
 // A service whose image is missing does not start, and the machine boots without it.
 TEST(Kernel, AServiceWithoutItsImageDoesNotStart) {
   pc::testing::VirtualMachine vm(Profile(), {{"system.reg", kRegistry}});
@@ -103,11 +175,32 @@ TEST(Kernel, TheVerifierCatchesADriversMistakes) {
   CloseHandle(h);
   EXPECT_TRUE(nt::UnloadService("faulty"));
   const std::vector<std::string> findings = nt::VerifierFindings();
-  ASSERT_EQ(findings.size(), 3u);
+  ASSERT_EQ(findings.size(), 4u);
   EXPECT_NE(findings[0].find("a request completed twice"), std::string::npos);
   EXPECT_NE(findings[1].find("returned without completing"), std::string::npos);
-  EXPECT_NE(findings[2].find("100 bytes of pool with tag 'Fult'"), std::string::npos);
+  EXPECT_EQ(findings[2],
+            "after unload of faulty: its claims in the resource map (memory E0000+1000) left "
+            "behind");
+  EXPECT_NE(findings[3].find("100 bytes of pool with tag 'Fult'"), std::string::npos);
   EXPECT_EQ(nt::PoolInUse(), 0u);
+  // The claim went with the verifier's report: the window can be claimed again.
+  ASSERT_EQ(nt::LoadService("faulty"), 0);
+}
+
+// As on NT, a driver whose device is open is unloaded once the last handle has closed.
+TEST(Kernel, UnloadWaitsForTheLastHandle) {
+  pc::testing::VirtualMachine vm(Profile(), {{"system.reg", kRegistry}});
+  ASSERT_EQ(nt::LoadService("faulty"), 0);
+  HANDLE h = CreateFileA("\\\\.\\Faulty", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  bool unloaded = false;
+  pc::Thread stop("service stop", [&] { unloaded = nt::UnloadService("faulty"); });
+  pc::Sleep(5000000);
+  EXPECT_FALSE(unloaded);
+  EXPECT_TRUE(nt::ServiceLoaded("faulty")) << "unloaded while a handle was open";
+  CloseHandle(h);
+  EXPECT_TRUE(stop.Join(pc::DeadlineAfter(1000)));
+  EXPECT_TRUE(unloaded);
 }
 
 }  // namespace

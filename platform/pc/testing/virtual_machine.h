@@ -1,9 +1,10 @@
 // A fresh emulated PC for one test: a temporary folder with a generated machine.ini
 // (virtual clock, fixed start date), booted on construction and shut down on destruction.
 //
-//   pc::testing::VirtualMachine vm;                       // the plain machine
+//   pc::testing::VirtualMachine vm;                       // the plain machine (NT)
 //   pc::testing::VirtualMachine vm("Windows=95\n[Card]\nIRQ=5\n");  // more keys/sections
 //   pc::testing::VirtualMachine vm(tail, {{"system32/KELDRIN.BIN", bytes}});  // plus files
+//   pc::testing::BareMachine vm;                          // the PC without any part
 #pragma once
 
 #include <cstdlib>
@@ -37,11 +38,13 @@ class TestMachine {
   using Files = std::vector<std::pair<std::string, std::string>>;
 
   // `files` are written relative to the machine's folder before it boots.
-  explicit TestMachine(const std::string& profile, const Files& files = {}) : dir_(MakeTempDir()) {
+  explicit TestMachine(const std::string& profile, const Files& files = {},
+                       Machine::Parts parts = Machine::Parts::Named)
+      : dir_(MakeTempDir()) {
     std::filesystem::create_directories(Path("system32"));
     for (const auto& [name, contents] : files) WriteFile(Path(name), contents);
     WriteFile(Path("machine.ini"), profile);
-    Machine::Boot(Path("machine.ini"));
+    Machine::Boot(Path("machine.ini"), parts);
   }
 
   ~TestMachine() {
@@ -66,10 +69,18 @@ class VirtualMachine : public TestMachine {
  public:
   // `profile_tail` follows "[Machine]\nClock=virtual\nStart=...\n", so it may add keys of
   // [Machine] first and then further sections.
-  explicit VirtualMachine(const std::string& profile_tail = "", const Files& files = {})
+  explicit VirtualMachine(const std::string& profile_tail = "", const Files& files = {},
+                          Machine::Parts parts = Machine::Parts::Named)
       : TestMachine(
             std::string("[Machine]\nClock=virtual\nStart=") + kTestStart + "\n" + profile_tail,
-            files) {}
+            files, parts) {}
+};
+
+// The usual test machine without any of its parts: no operating system, card or air.
+class BareMachine : public VirtualMachine {
+ public:
+  explicit BareMachine(const std::string& profile_tail = "", const Files& files = {})
+      : VirtualMachine(profile_tail, files, Machine::Parts::None) {}
 };
 
 }  // namespace pc::testing

@@ -13,7 +13,7 @@
 
 namespace {
 
-using pc::testing::VirtualMachine;
+using VirtualMachine = pc::testing::BareMachine;
 
 // Three waiters with a deadline 50 ms ahead; the main thread acts on the event after 10 ms.
 // Returns "name:released@ms" for each waiter, in the order they finished.

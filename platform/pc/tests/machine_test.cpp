@@ -1,5 +1,5 @@
-// Booting and shutting down: the profile is found, components come up in order and go
-// down in reverse, and per-machine state goes with its machine.
+// Booting and shutting down: the profile is found, the parts it names come up in order
+// and go down in reverse, and per-machine state goes with its machine.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,48 +7,66 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+
 #include "pc/clock.h"
 #include "pc/machine.h"
+#include "pc/parts.h"
 #include "pc/testing/virtual_machine.h"
 
 namespace {
 
 using pc::testing::VirtualMachine;
 
-std::vector<std::string>& Events() {
-  static std::vector<std::string> events;
-  return events;
+std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 struct Counter {
+  std::string log;
   int value = 0;
-  ~Counter() { Events().push_back("state freed at " + std::to_string(value)); }
+  ~Counter() { std::ofstream(log, std::ios::app) << "state freed at " << value << "\n"; }
 };
 
-TEST(Machine, ComponentsBootInOrderAndShutDownInReverseThenStateGoes) {
-  static bool registered = false;
-  if (!registered) {
-    registered = true;
-    // Registered out of order on purpose.
-    pc::RegisterComponent({"os", pc::kOrderOs, [] { Events().push_back("os up"); },
-                           [] { Events().push_back("os down"); }});
-    pc::RegisterComponent(
-        {"card", pc::kOrderHardware,
-         [] {
-           Events().push_back(
-               "card up, " + std::to_string(pc::Machine::Get().profile().cards().size()) + " card");
-         },
-         [] { Events().push_back("card down"); }});
-  }
-  Events().clear();
+// The parts the profile names come up in their order (the gizmo before the gadget, the
+// operating system last), each from its library, and go down in reverse; then the
+// machine's state goes.
+TEST(Machine, PartsBootInOrderAndShutDownInReverseThenStateGoes) {
+  pc::testing::OfferPart("Gadget", TEST_PART_GADGET);
+  pc::testing::OfferPart("Gizmo", TEST_PART_GIZMO);
+  pc::testing::OfferPart("Windows=NT", TEST_PART_OS);
+  const std::string log = pc::testing::MakeTempDir() + "/events.txt";
   {
-    VirtualMachine vm("[Card]\n");
+    VirtualMachine vm("[Gadget]\nLog=" + log + "\n[Gadget2]\n[Gizmo]\nLog=" + log + "\n[Os]\nLog=" +
+                      log + "\n");
+    vm.machine().State<Counter>().log = log;
     vm.machine().State<Counter>().value = 7;
     EXPECT_EQ(&vm.machine().State<Counter>(), &vm.machine().State<Counter>());
   }
-  EXPECT_EQ(Events(), (std::vector<std::string>{"card up, 1 card", "os up", "os down", "card down",
-                                                "state freed at 7"}));
+  EXPECT_EQ(Lines(log), (std::vector<std::string>{"gizmo up, 1", "gadget up, 2", "os up, 1",
+                                                  "os down", "gadget down", "gizmo down",
+                                                  "state freed at 7"}));
   EXPECT_EQ(pc::Machine::Running(), nullptr);
+  std::filesystem::remove_all(std::filesystem::path(log).parent_path());
+}
+
+// Every section must belong to a part the profile brings, every key to what a part reads;
+// a part whose library is missing is named at the line that asked for it.
+TEST(MachineDeathTest, ProfileFaultsOfThePartsStopTheMachine) {
+  pc::testing::OfferPart("Gadget", TEST_PART_GADGET);
+  pc::testing::OfferPart("Windows=NT", TEST_PART_OS);
+  pc::testing::OfferPart("Gremlin", "/no/such/libgremlin.so");
+  EXPECT_EXIT(VirtualMachine vm("[Printer]\n"), ::testing::ExitedWithCode(1),
+              "machine.ini:4: unknown section \\[Printer\\]\n");
+  EXPECT_EXIT(VirtualMachine vm("[Gadget]\nLg=x\n"), ::testing::ExitedWithCode(1),
+              "machine.ini:5: unknown key Lg in \\[Gadget\\]\n");
+  EXPECT_EXIT(VirtualMachine vm("[Gadget]\nLog=no/such/folder/x\n"), ::testing::ExitedWithCode(1),
+              "machine.ini:5: the folder of .*no/such/folder/x named by Log does not exist\n");
+  EXPECT_EXIT(VirtualMachine vm("[Gremlin]\n"), ::testing::ExitedWithCode(1),
+              "machine.ini:4: the machine's part /no/such/libgremlin.so cannot be loaded");
 }
 
 // A static object that still uses the machine as the program ends.
@@ -63,6 +81,7 @@ struct LateUser {
 // shuts it down as it ends, after its static objects are gone.
 TEST(MachineDeathTest, FirstCallBootsFromTheEnvironmentsProfile) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  pc::testing::OfferPart("Windows=NT", TEST_PART_OS);
   VirtualMachine files;  // only for its folder: shut down before the child boots its own
   const std::string profile = files.Path("other.ini");
   pc::testing::WriteFile(profile, "[Machine]\nClock=virtual\nStart=2000-01-01 00:00:00\n");

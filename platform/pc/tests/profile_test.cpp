@@ -36,12 +36,8 @@ TEST_F(ProfileFiles, TheDefaultMachineParses) {
   EXPECT_FALSE(profile.start().has_value());
   EXPECT_EQ(profile.system_dir(), dir_ + "/system32");
   EXPECT_EQ(profile.registry(), dir_ + "/system.reg");
-  ASSERT_EQ(profile.cards().size(), 1u);
-  EXPECT_EQ(profile.cards()[0].base, 0xD0000u);
-  EXPECT_EQ(profile.cards()[0].irq, 10);
-  ASSERT_EQ(profile.air().size(), 1u);
-  EXPECT_DOUBLE_EQ(profile.air()[0].mhz, 49.75);
-  EXPECT_EQ(profile.air()[0].source, "builtin");
+  EXPECT_EQ(profile.Get("Card", "Base"), "0xD0000");
+  EXPECT_EQ(profile.Get("Air", "49.75"), "builtin");
 
   pc::Registry registry = pc::Registry::Load(DEFAULT_MACHINE_DIR "/system.reg");
   const pc::RegKey* service =
@@ -56,23 +52,29 @@ TEST_F(ProfileFiles, TheDefaultMachineParses) {
   EXPECT_EQ(parameters->Find("IRQ")->dword, 10u);
 }
 
-TEST_F(ProfileFiles, CardsAreNumberedAndWindowsPathsResolveBesideTheProfile) {
+// What the machine's parts read, for the checks of the sections that belong to them.
+const std::vector<pc::ProfileSection> kPartSections = {{"Card", /*numbered=*/true},
+                                                      {"Air", false, /*anyKey=*/true}};
+const std::vector<pc::ProfileKey> kPartKeys = {{"Card", "Base", pc::ValueKind::Integer},
+                                               {"Card", "Tuned", pc::ValueKind::Number}};
+
+TEST_F(ProfileFiles, NumberedSectionsAndWindowsPathsResolveBesideTheProfile) {
   // As a Windows editor saves it: a byte order mark and CR LF line ends.
   WriteFile(ini(),
             "\xEF\xBB\xBF[machine]\r\nwindows=95\r\nSYSTEMDIR=.\\system32\r\n"
             "Start=2024-02-29 23:59:59\r\n"
-            "Locale=cs_CZ\r\n[Card2]\r\nBase=0xC8000\r\nIRQ=5\r\nChannel=2\r\n[Card]\r\n");
+            "Locale=cs_CZ\r\n[Card2]\r\nBase=0xC8000\r\n[Card]\r\n[Air]\r\nanything=x\r\n");
   pc::Profile profile = pc::Profile::Load(ini());
   EXPECT_EQ(profile.windows(), pc::WindowsFamily::Win95);
   EXPECT_EQ(profile.system_dir(), dir_ + "/system32");
   EXPECT_EQ(profile.locale(), "cs_CZ");
   EXPECT_EQ(*profile.start(), (19782LL * 86400 + 86399) * 1000000);
-  ASSERT_EQ(profile.cards().size(), 2u);
-  EXPECT_EQ(profile.cards()[0].number, 1);
-  EXPECT_EQ(profile.cards()[0].base, 0xD0000u);
-  EXPECT_EQ(profile.cards()[1].number, 2);
-  EXPECT_EQ(profile.cards()[1].base, 0xC8000u);
-  EXPECT_EQ(profile.cards()[1].channel, 2);
+  profile.Check(kPartSections, kPartKeys);
+  const auto cards = profile.SectionsNamed("card");
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(cards[0]->name, "Card2");
+  EXPECT_EQ(cards[1]->name, "Card");
+  EXPECT_EQ(profile.Get("Card2", "Base"), "0xC8000");
 }
 
 struct BadFile {
@@ -85,7 +87,7 @@ class BadProfile : public ProfileFiles, public ::testing::WithParamInterface<Bad
 TEST_P(BadProfile, StopsWithFileLineAndProblem) {
   WriteFile(ini(), GetParam().text);
   try {
-    pc::Profile::Load(ini());
+    pc::Profile::Load(ini()).Check(kPartSections, kPartKeys);
     FAIL() << "accepted: " << GetParam().text;
   } catch (const pc::ConfigError& error) {
     EXPECT_EQ(std::string(error.what()), ini() + ":" + GetParam().message);
@@ -110,14 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"2026-02-30 08:00:00\""},
         BadFile{"[Machine]\nLocale=czech\n",
                 "2: Locale must look like cs_CZ or en_US.UTF-8, not \"czech\""},
-        BadFile{"[Card]\nIRQ=ten\n", "2: the value of IRQ (\"ten\") is not an integer"},
-        BadFile{"[Card]\nIRQ=16\n", "2: IRQ must be between 0 and 15, not 16"},
-        BadFile{"[Card]\nBase=0xD0800\n", "2: Base must be a multiple of 0x1000"},
-        BadFile{"[Card1]\n", "1: the first card is [Card], the second [Card2]"},
+        BadFile{"[Card]\nBase=ten\n", "2: the value of Base (\"ten\") is not an integer"},
         BadFile{"[Card]\nTuned=abc\n", "2: the value of Tuned (\"abc\") is not a number"},
-        BadFile{"[Air]\nchannel4=builtin\n",
-                "2: keys of [Air] are frequencies in MHz, not \"channel4\""},
-        BadFile{"[Air]\n49.75=\n", "2: nothing is said to be received at 49.75"}));
+        BadFile{"[Card]\nIRQ=5\n", "2: unknown key IRQ in [Card]"},
+        BadFile{"[Air2]\n", "1: unknown section [Air2]"},
+        BadFile{"[Machine2]\n", "1: unknown section [Machine2]"}));
 
 TEST_F(ProfileFiles, MissingFilesAndFoldersAreNamed) {
   WriteFile(ini(), "[Machine]\nRegistry=nothing.reg\n");
@@ -139,9 +138,9 @@ TEST_F(ProfileFiles, MissingFilesAndFoldersAreNamed) {
 }
 
 TEST_F(ProfileFiles, ABadProfileStopsTheProgramWithOneLine) {
-  WriteFile(ini(), "[Machine]\nClock=virtual\n[Cards]\n");
+  WriteFile(ini(), "[Machine]\nClock=virtual\nWindos=NT\n");
   EXPECT_EXIT(pc::Machine::Boot(ini()), ::testing::ExitedWithCode(1),
-              "^" + ini() + ":3: unknown section \\[Cards\\]\n$");
+              "^" + ini() + ":3: unknown key Windos in \\[Machine\\]\n$");
   WriteFile(dir_ + "/system.reg", "REGEDIT5\n");
   WriteFile(ini(), "[Machine]\nRegistry=system.reg\n");
   EXPECT_EXIT(pc::Machine::Boot(ini()), ::testing::ExitedWithCode(1),

@@ -15,7 +15,7 @@ namespace {
 using pc::testing::TestMachine;
 
 TEST(RealMode, ConcurrentThreadsHandOffThroughOneWaitQueue) {
-  TestMachine machine("[Machine]\nClock=real\n");
+  TestMachine machine("[Machine]\nClock=real\n", {}, pc::Machine::Parts::None);
   ASSERT_EQ(pc::Mode(), pc::ClockMode::Real);
   pc::WaitQueue changed("the counter");
   int counter = 0;
@@ -41,7 +41,7 @@ TEST(RealMode, ConcurrentThreadsHandOffThroughOneWaitQueue) {
 }
 
 TEST(RealMode, SuspendedThreadWaitsForResumeAndADroppedOneNeverRuns) {
-  TestMachine machine("[Machine]\nClock=real\n");
+  TestMachine machine("[Machine]\nClock=real\n", {}, pc::Machine::Parts::None);
   pc::WaitQueue ran_queue("the ran flag");
   bool ran = false, dropped_ran = false;
   {
@@ -68,7 +68,7 @@ TEST(RealMode, SuspendedThreadWaitsForResumeAndADroppedOneNeverRuns) {
 }
 
 TEST(RealMode, AThreadMayDestroyItsOwnObject) {
-  TestMachine machine("[Machine]\nClock=real\n");
+  TestMachine machine("[Machine]\nClock=real\n", {}, pc::Machine::Parts::None);
   pc::WaitQueue freed("the freed flag");
   bool done = false;
   pc::Thread* self = nullptr;

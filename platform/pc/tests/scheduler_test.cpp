@@ -13,7 +13,7 @@
 
 namespace {
 
-using pc::testing::VirtualMachine;
+using VirtualMachine = pc::testing::BareMachine;
 
 struct Trace {
   std::vector<std::string> lines;

@@ -13,7 +13,7 @@
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "vcl/forms/frontend.h"
-#include "vcl/forms/front_ends.h"
+#include "vcl/forms/display.h"
 #include "win32/window.h"
 
 TApplication* Application = new TApplication;

@@ -9,7 +9,7 @@
 #include <ExtCtrls.hpp>
 #include <StdCtrls.hpp>
 
-#include "vcl/forms/front_ends.h"
+#include "vcl/forms/display.h"
 #include "vcl/forms/frontend.h"
 
 namespace vcl {

@@ -29,7 +29,7 @@
 
 
 #include "pc/clock.h"
-#include "vcl/forms/front_ends.h"
+#include "vcl/forms/display.h"
 #include "vcl/forms/frontend.h"
 #include "vcl/forms/user.h"
 

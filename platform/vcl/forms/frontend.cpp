@@ -3,7 +3,7 @@
 #include <cctype>
 #include <iostream>
 
-#include "vcl/forms/front_ends.h"
+#include "vcl/forms/display.h"
 #include "vcl/forms/frontend.h"
 
 namespace vcl {

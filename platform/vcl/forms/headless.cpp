@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "pc/clock.h"
-#include "vcl/forms/front_ends.h"
+#include "vcl/forms/display.h"
 #include "vcl/forms/frontend.h"
 #include "win32/window.h"
 

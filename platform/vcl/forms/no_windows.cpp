@@ -1,5 +1,5 @@
 // A build without a window toolkit: headless only.
-#include "vcl/forms/front_ends.h"
+#include "vcl/forms/display.h"
 
 namespace vcl {
 

@@ -8,7 +8,7 @@ namespace {
 
 // Now() is the machine's boot time plus its emulated uptime, in days since 1899-12-30.
 TEST(Clock, NowFollowsTheEmulatedClock) {
-  pc::testing::VirtualMachine vm;  // starts 2026-12-16 08:00:00
+  pc::testing::BareMachine vm;  // starts 2026-12-16 08:00:00
   const double before = Now();
   EXPECT_EQ(before, EncodeDate(2026, 12, 16) + EncodeTime(8, 0, 0, 0));
   pc::Sleep(1500 * 1000);

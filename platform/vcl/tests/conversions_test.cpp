@@ -29,7 +29,7 @@ class LocaleTest : public ::testing::Test {
   }
 
  private:
-  pc::testing::VirtualMachine vm_;  // its profile names no locale
+  pc::testing::BareMachine vm_;  // its profile names no locale
   bool hadOld_ = false;
   std::string old_;
 };
@@ -55,12 +55,12 @@ TEST_F(LocaleTest, SeparatorsComeFromTheStandInsOwnTable) {
 TEST(MachineLocale, ComesBeforeTheEnvironment) {
   setenv("LC_NUMERIC", "en_US", 1);
   {
-    pc::testing::VirtualMachine vm("Locale=de_DE\n");
+    pc::testing::BareMachine vm("Locale=de_DE\n");
     EXPECT_EQ(static_cast<char>(DecimalSeparator), ',');
     DecimalSeparator = '#';
   }
   {
-    pc::testing::VirtualMachine vm("Locale=en_GB.UTF-8\n");
+    pc::testing::BareMachine vm("Locale=en_GB.UTF-8\n");
     EXPECT_EQ(static_cast<char>(DecimalSeparator), '.');
   }
   unsetenv("LC_NUMERIC");

@@ -8,7 +8,7 @@
 namespace {
 
 TEST(FileStream, WritesReadsSeeksAndSizes) {
-  pc::testing::VirtualMachine vm;
+  pc::testing::BareMachine vm;
   // Windows separators in the name reach the same file.
   const std::string name = vm.dir() + "\\data.bin";
   {
@@ -33,7 +33,7 @@ TEST(FileStream, WritesReadsSeeksAndSizes) {
 }
 
 TEST(FileStream, FailuresNameTheFullPath) {
-  pc::testing::VirtualMachine vm;
+  pc::testing::BareMachine vm;
   const std::string missing = vm.Path("none/x.bin");
   try {
     TFileStream s(missing, fmOpenRead);
@@ -51,7 +51,7 @@ TEST(FileStream, FailuresNameTheFullPath) {
 }
 
 TEST(StringList, SavesLinesWithCrLf) {
-  pc::testing::VirtualMachine vm;
+  pc::testing::BareMachine vm;
   TStringList list;
   list.Add("a");
   list.Add("");

@@ -20,7 +20,7 @@ class IniFileTest : public ::testing::Test {
     pc::testing::WriteFile(Path(name), text);
   }
 
-  pc::testing::VirtualMachine vm_;
+  pc::testing::BareMachine vm_;
 };
 
 TEST_F(IniFileTest, MissingFileSectionOrKeyReadsTheDefault) {

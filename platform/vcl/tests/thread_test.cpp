@@ -38,7 +38,7 @@ class Ticker : public TThread {
 };
 
 TEST(Thread, SuspendedUntilResumedThenRunsOnTheEmulatedClock) {
-  pc::testing::VirtualMachine vm;
+  pc::testing::BareMachine vm;
   Ticker t(true);
   t.Priority = tpHigher;
   EXPECT_EQ(t.Priority, tpHigher);
@@ -57,7 +57,7 @@ TEST(Thread, SuspendedUntilResumedThenRunsOnTheEmulatedClock) {
 }
 
 TEST(Thread, CreatedRunningStartsAtOnce) {
-  pc::testing::VirtualMachine vm;
+  pc::testing::BareMachine vm;
   Ticker t(false);
   pc::Sleep(30000);
   EXPECT_EQ(t.ticks, 2);
@@ -65,14 +65,14 @@ TEST(Thread, CreatedRunningStartsAtOnce) {
 
 // An exception ends the thread and is kept; the program goes on.
 TEST(Thread, ExceptionEndsOnlyTheThread) {
-  pc::testing::VirtualMachine vm;
+  pc::testing::BareMachine vm;
   Ticker t(false, true);
   EXPECT_EQ(t.WaitFor(), 0);
   EXPECT_EQ(t.FatalMessage(), "broken");
 }
 
 TEST(Thread, NeverStartedIsDiscardedAndCannotBeWaitedFor) {
-  pc::testing::VirtualMachine vm;
+  pc::testing::BareMachine vm;
   {
     Ticker t(true);
     EXPECT_THROW(t.WaitFor(), EThread);

@@ -243,6 +243,17 @@ BOOL WINAPI IsWindow(HWND hWnd);
 DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
 BOOL WINAPI MessageBeep(UINT uType);
 
+/* Named events of the operating system ("TeleSignalEvnt") and the waits on them. */
+#define SYNCHRONIZE 0x00100000u
+#define EVENT_MODIFY_STATE 0x0002u
+#define EVENT_ALL_ACCESS 0x001F0003u
+#define MAXIMUM_WAIT_OBJECTS 64
+
+HANDLE WINAPI OpenEventA(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCSTR lpName);
+DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
+                                    DWORD dwMilliseconds);
+
 /* Waiting for messages. Handles are not waitable here: nCount must be 0. The wait ends as
  * soon as the queue holds a message. */
 #define WAIT_OBJECT_0 0x00000000u
@@ -263,6 +274,7 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOO
 #define GetMessage GetMessageA
 #define DispatchMessage DispatchMessageA
 #define CreateFile CreateFileA
+#define OpenEvent OpenEventA
 #define DeleteFile DeleteFileA
 #define GetSystemDirectory GetSystemDirectoryA
 #define GetVersionEx GetVersionExA

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "pc/testing/virtual_machine.h"
-#include "win32/device.h"
+#include "pc/devices.h"
 
 extern "C" DWORD SystemFolderLengthFromC(void);
 
 namespace {
 
-using pc::testing::VirtualMachine;
+using VirtualMachine = pc::testing::BareMachine;
 
 DWORD ErrorOf(BOOL ok) {
   return ok ? ERROR_SUCCESS : GetLastError();
@@ -83,7 +83,7 @@ TEST(Files, WriteReadAndTheErrorsOfOpeningAndDeleting) {
 }
 
 // A device that echoes control codes and counts closes, standing in for a driver.
-struct EchoDevice : win32::Device {
+struct EchoDevice : pc::Device {
   int* closes;
   explicit EchoDevice(int* closes) : closes(closes) {}
   DWORD Read(void* buffer, DWORD size, DWORD* done) override {
@@ -111,12 +111,12 @@ TEST(Devices, NamesResolveThroughTheMachineAndCallsReachTheDevice) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 
   int closes = 0;
-  win32::SetDeviceResolver([&](const std::string& name, DWORD, DWORD* error) {
+  pc::SetDeviceResolver([&](const std::string& name, DWORD, DWORD* error) {
     if (name != "TELE") {
       *error = ERROR_FILE_NOT_FOUND;
-      return std::shared_ptr<win32::Device>();
+      return std::shared_ptr<pc::Device>();
     }
-    return std::shared_ptr<win32::Device>(std::make_shared<EchoDevice>(&closes));
+    return std::shared_ptr<pc::Device>(std::make_shared<EchoDevice>(&closes));
   });
   EXPECT_EQ(CreateFileA("\\\\.\\RADIO", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
             INVALID_HANDLE_VALUE);

@@ -13,7 +13,7 @@
 
 namespace {
 
-using pc::testing::VirtualMachine;
+using VirtualMachine = pc::testing::BareMachine;
 
 TEST(MessageQueue, MessagesComeOutInOrderAndPeekWithoutRemovalLeavesThem) {
   VirtualMachine vm;
@@ -134,14 +134,20 @@ TEST(MessageQueue, MessageWaitEndsAtAMessageOrAtTheTimeout) {
   EXPECT_TRUE(WaitMessage());  // the message is still there
   MSG msg;
   EXPECT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  // Handles are not waited on here: the call fails and says so on stderr, once.
   HANDLE none = nullptr;
+  testing::internal::CaptureStderr();
   EXPECT_EQ(MsgWaitForMultipleObjects(1, &none, FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &none, FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "kernel32: MsgWaitForMultipleObjects: waiting on handles is not supported (use "
+            "WaitForMultipleObjects)\n");
 }
 
 // Real mode: the same queues between truly concurrent threads (run under ThreadSanitizer).
 TEST(MessageQueue, RealModeThreadsExchangeMessagesInOrder) {
-  pc::testing::TestMachine machine("[Machine]\nClock=real\n");
+  pc::testing::TestMachine machine("[Machine]\nClock=real\n", {}, pc::Machine::Parts::None);
   const DWORD main_id = GetCurrentThreadId();
   pc::Thread echo("echo", [main_id] {
     MSG msg;

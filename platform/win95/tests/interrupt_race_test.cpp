@@ -8,12 +8,11 @@
 
 #include <atomic>
 
-#include "cardwin.h"
-#include "codetables.h"
+#include "card_window.h"
 #include "pc/testing/virtual_machine.h"
 #include "pc/thread.h"
-#include "vornak.h"
-#include "vxdpublic.h"
+#include "scripted_card.h"
+#include "vxd_requests.h"
 #include "win95/vxd_image.h"
 
 namespace {
@@ -29,17 +28,20 @@ uint32_t Call(HANDLE h, DWORD function, uint8_t* out, uint16_t address = 0, uint
 
 TEST(VxdInterruptRace, ClientDrainsWhileTheCardInterrupts) {
   pc::testing::TestMachine vm(
-      "[Machine]\nWindows=95\nClock=real\n[Card]\nBase=0xD0000\nIRQ=10\n[Air]\n49.75=builtin\n",
-      {{"system32/vornakm.vxd", win95::MakeVxdImage("VORNAKM", 0x7FEE)}});
+      "[Machine]\nWindows=95\nClock=real\n",
+      {{"system32/vornakm.vxd", win95::MakeVxdImage(vxd::kMasterName, win95::kMasterDeviceId)}});
+  // A card installed as the profile's [Card] would be; slot 1 carries one text packet
+  // (line 7), the others are empty.
+  testsupport::ScriptedCard card;
+  vm.machine().bus().MapCard("Card", {0xD0000, cardwin::kSize, 10}, &card);
+  card.SetSlot(1, cardwin::CardBitOrder(7), 0, 0x77);
   HANDLE h = CreateFileA("\\\\.\\VORNAKM", 0, 0, nullptr, 0, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   uint8_t out[100];
   Call(h, vxd::kClaim, out);
-  // Slot 1 carries one text packet (line 7); the others read as no text.
-  Call(h, vxd::kWriteCardByte, out, cardwin::SlotAddress(1), vornak::kReversal[7]);
 
   std::atomic<bool> done{false};
-  pc::Thread card("interrupts", [&] {
+  pc::Thread interrupts("interrupts", [&] {
     for (int i = 0; i < kInterrupts; ++i) vm.machine().bus().RaiseIrq(10);
     done = true;
   });
@@ -47,18 +49,19 @@ TEST(VxdInterruptRace, ClientDrainsWhileTheCardInterrupts) {
   for (;;) {
     const bool finished = done.load();
     if (Call(h, vxd::kFetchPacket, out) == vxd::kPacketRecordSize) {
-      EXPECT_EQ(out[0], vornak::kReversal[7]);
+      EXPECT_EQ(out[0], cardwin::CardBitOrder(7));
       ++fetched;
     } else if (finished) {
       break;
     }
   }
-  card.Join();
+  interrupts.Join();
   Call(h, vxd::kGetIrqCount, out);
   EXPECT_EQ(uint32_t(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24), uint32_t(kInterrupts));
   EXPECT_GE(fetched, 1000);  // at least a full buffer's worth
   EXPECT_LE(fetched, kInterrupts);
   CloseHandle(h);
+  vm.machine().bus().Unmap(&card);
 }
 
 }  // namespace

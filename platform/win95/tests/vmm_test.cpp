@@ -8,22 +8,21 @@
 #include <cstring>
 #include <string>
 
-#include "cardwin.h"
-#include "codetables.h"
+#include "card_window.h"
 #include "pc/testing/virtual_machine.h"
-#include "vornak.h"
-#include "vxdpublic.h"
+#include "scripted_card.h"
+#include "vxd_requests.h"
 #include "win95/vxd_image.h"
 
 namespace {
 
 using pc::testing::VirtualMachine;
 
-const std::string kMaster = win95::MakeVxdImage("VORNAKM", 0x7FEE);
+const std::string kMaster = win95::MakeVxdImage(vxd::kMasterName, win95::kMasterDeviceId);
 
-std::string Profile(const std::string& family, int channel) {
-  return "Windows=" + family +
-         "\n[Card]\nBase=0xD0000\nIRQ=10\nChannel=" + std::to_string(channel) +
+// A 95 machine whose card is served on `channel`.
+std::string Profile(int channel) {
+  return "Windows=95\n[Card]\nBase=0xD0000\nIRQ=10\nChannel=" + std::to_string(channel) +
          "\n[Air]\n49.75=builtin\n";
 }
 
@@ -52,7 +51,7 @@ TEST(Vmm95, LoadsOnlyAnImageThatAgreesWithTheNameOpened) {
     clone2[at + 6] = '2';
   for (size_t at = clone2.find("\xEE\x7F"); at != std::string::npos; at = clone2.find("\xEE\x7F"))
     clone2[at] = char(0xF0);
-  VirtualMachine vm(Profile("95", 0), {{"system32/VornakM.vxd", kMaster},
+  VirtualMachine vm(Profile(0), {{"system32/VornakM.vxd", kMaster},
                                        {"system32/vornak2.vxd", clone2},
                                        {"system32/vornak3.vxd", clone2},  // says it is VORNAK2
                                        {"system32/vornak4.vxd", "not an image"}});
@@ -77,7 +76,7 @@ TEST(Vmm95, LoadsOnlyAnImageThatAgreesWithTheNameOpened) {
 // Programs open virtual devices with creation disposition 0, which only the 95 family
 // takes; NT wants OPEN_EXISTING and has no such device anyway.
 TEST(Vmm95, NtFamilyHasNoVirtualDevices) {
-  VirtualMachine vm(Profile("NT", 0), {{"system32/vornakm.vxd", kMaster}});
+  VirtualMachine vm("Windows=NT\n[Card]\n", {{"system32/vornakm.vxd", kMaster}});
   EXPECT_EQ(OpenVxd("VORNAKM"), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(CreateFileA("\\\\.\\VORNAKM", 0, 0, nullptr, OPEN_EXISTING, 0, nullptr),
@@ -88,7 +87,7 @@ TEST(Vmm95, NtFamilyHasNoVirtualDevices) {
 TEST(Vmm95, ServesTheCardOfItsChannelOrNone) {
   for (int channel : {0, 1}) {
     SCOPED_TRACE(channel);
-    VirtualMachine vm(Profile("95", channel), {{"system32/vornakm.vxd", kMaster}});
+    VirtualMachine vm(Profile(channel), {{"system32/vornakm.vxd", kMaster}});
     HANDLE h = OpenVxd("VORNAKM");
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     // The card's loader answers at power-on; a channel without a card reads like an empty bus.
@@ -101,7 +100,7 @@ TEST(Vmm95, ServesTheCardOfItsChannelOrNone) {
 }
 
 TEST(Vmm95, ChannelIsHeldByOneClientUntilReleasedOrClosed) {
-  VirtualMachine vm(Profile("95", 0), {{"system32/vornakm.vxd", kMaster}});
+  VirtualMachine vm(Profile(0), {{"system32/vornakm.vxd", kMaster}});
   HANDLE first = OpenVxd("VORNAKM");
   HANDLE second = OpenVxd("VORNAKM");
   EXPECT_EQ(Exchange(second, vxd::kInUse).out[0], 0);
@@ -119,32 +118,36 @@ TEST(Vmm95, ChannelIsHeldByOneClientUntilReleasedOrClosed) {
   CloseHandle(first);
 }
 
+// A scripted card installed as the profile's [Card] would be, on line 10.
+struct ScriptedCardOnLine10 {
+  ScriptedCardOnLine10() {
+    pc::Machine::Get().bus().MapCard("Card", {0xD0000, cardwin::kSize, 10}, &card);
+  }
+  ~ScriptedCardOnLine10() { pc::Machine::Get().bus().Unmap(&card); }
+  testsupport::ScriptedCard card;
+};
+
 TEST(Vmm95, InterruptFillsTheBufferWithTheTextSlots) {
-  VirtualMachine vm(Profile("95", 0), {{"system32/vornakm.vxd", kMaster}});
+  VirtualMachine vm("Windows=95\n", {{"system32/vornakm.vxd", kMaster}});
+  ScriptedCardOnLine10 installed;
   HANDLE h = OpenVxd("VORNAKM");
   Exchange(h, vxd::kClaim);
-  // Slot 1 carries line 7, slot 2 line 30 (not a text line), slot 3 is marked empty
-  // (line 0, frame 15); the rest are zero.
-  auto putSlot = [&](int slot, int line, int frame, uint8_t tag) {
-    TVornakPacket r{};
-    r.TVLineNum = vornak::kReversal[line];
-    r.FramePos = vornak::kReversal[frame];
-    r.TTXPacket[2] = tag;
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&r);
-    for (size_t i = 0; i < sizeof r; ++i)
-      Exchange(h, vxd::kWriteCardByte, uint16_t(cardwin::SlotAddress(slot) + i), bytes[i]);
-  };
-  putSlot(1, 7, 0, 0xA7);
-  putSlot(2, 30, 0, 0xB0);
-  putSlot(3, 0, 15, 0xC0);
+  // Slot 1 carries line 7, slot 2 line 30 (not a text line), slot 3 is marked empty; the
+  // rest are empty too.
+  const uint8_t kFirstField = cardwin::CardBitOrder(0);
+  installed.card.SetSlot(1, cardwin::CardBitOrder(7), kFirstField, 0xA7);
+  installed.card.SetSlot(2, cardwin::CardBitOrder(30), kFirstField, 0xB0);
+  installed.card.SetSlot(3, cardwin::CardBitOrder(cardwin::kEmptyLine),
+                         cardwin::CardBitOrder(cardwin::kEmptyFramePos), 0xC0);
   EXPECT_EQ(Exchange(h, vxd::kFetchPacket).returned, 0u);
 
   vm.machine().bus().RaiseIrq(10);
   vm.machine().bus().RaiseIrq(11);  // another card's line
   Exchange got(h, vxd::kFetchPacket);
-  ASSERT_EQ(got.returned, 52u);
-  EXPECT_EQ(got.out[0], vornak::kReversal[7]);  // handed on as the card wrote it
+  ASSERT_EQ(got.returned, vxd::kPacketRecordSize);
+  EXPECT_EQ(got.out[0], cardwin::CardBitOrder(7));  // handed on as the card wrote it
   EXPECT_EQ(got.out[6], 0xA7);
+  EXPECT_EQ(installed.card.Acks(), 2);
   EXPECT_EQ(Exchange(h, vxd::kFetchPacket).returned, 0u);
   Exchange count(h, vxd::kGetIrqCount);
   EXPECT_EQ(count.returned, 4u);

@@ -12,7 +12,7 @@
 
 #include "pc/clock.h"
 #include "pc/testing/virtual_machine.h"
-#include "vcl/forms/front_ends.h"
+#include "vcl/forms/display.h"
 #include "vcl/forms/user.h"
 #include "win32/window.h"
 
@@ -168,6 +168,6 @@ class Desktop : public ::testing::Test {
     while (pc::Now() < micros) Application->HandleMessage();
   }
 
-  pc::testing::VirtualMachine vm;
+  pc::testing::BareMachine vm;
   std::ostringstream out;
 };

@@ -118,7 +118,7 @@ class RealWindows : public ::testing::Test {
     unsetenv("DISPLAY");
   }
 
-  pc::testing::VirtualMachine vm;
+  pc::testing::BareMachine vm;
   std::ostringstream sink;
 };
 

@@ -1,4 +1,5 @@
-// Choosing how the forms are shown, and what tests and scripts read back from it.
+// Choosing how the forms are shown (headless, or in windows on the X display), and what
+// tests and scripts read back from what is shown.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "vornak_packet.h"
+
 namespace vxd {
 
 inline constexpr uint32_t kBlockSize = 100;
@@ -20,7 +22,7 @@ enum Function : uint32_t {
   kFetchPacket = 19,   // returned 52: out 0..51 one packet record; returned 0: none waiting
 };
 
-inline constexpr uint32_t kPacketRecordSize = 52;
+inline constexpr uint32_t kPacketRecordSize = sizeof(TVornakPacket);
 
 // Device names: "VORNAKM" for the master, "VORNAK" + channel for a numbered copy.
 inline constexpr const char* kMasterName = "VORNAKM";

@@ -9,6 +9,9 @@
 
 #include <stdint.h>
 
+/* TVornakPacket: one packet as the card writes it into a packet slot of its window. */
+#include "vornak_packet.h"
+
 #if defined(_WIN32) && !defined(_WIN64)
 #define VORNAKAPI __stdcall
 #else
@@ -34,16 +37,6 @@ typedef unsigned char VornakBool;
 
 #pragma pack(push, 1)
 
-/* One packet as the card writes it into a packet slot of its window (52 bytes). */
-typedef struct TVornakPacket {
-  uint8_t TVLineNum;     /* TV line number, bit-reversed (card bit order) */
-  uint8_t FramePos;      /* frame position, bit-reversed */
-  uint8_t Data0;         /* written by the card, not interpreted */
-  uint8_t Data1;         /* written by the card, not interpreted */
-  uint8_t TTXPacket[42]; /* two Hamming 8/4 address bytes, then 40 data bytes */
-  uint8_t DummyBytes[6]; /* filler */
-} TVornakPacket;
-
 /* A packet with its address decoded (42 bytes), as VornakGetPacket fills it. */
 typedef struct DecodedPacket {
   uint8_t Magazine; /* 0 to 7 (0 is magazine 8); the raw first address byte when Row is 254 */
@@ -54,19 +47,11 @@ typedef struct DecodedPacket {
 #pragma pack(pop)
 
 #ifdef __cplusplus
-static_assert(sizeof(TVornakPacket) == 52, "TVornakPacket is 52 bytes");
-static_assert(__builtin_offsetof(TVornakPacket, TVLineNum) == 0, "layout");
-static_assert(__builtin_offsetof(TVornakPacket, FramePos) == 1, "layout");
-static_assert(__builtin_offsetof(TVornakPacket, Data0) == 2, "layout");
-static_assert(__builtin_offsetof(TVornakPacket, Data1) == 3, "layout");
-static_assert(__builtin_offsetof(TVornakPacket, TTXPacket) == 4, "layout");
-static_assert(__builtin_offsetof(TVornakPacket, DummyBytes) == 46, "layout");
 static_assert(sizeof(DecodedPacket) == 42, "DecodedPacket is 42 bytes");
 static_assert(__builtin_offsetof(DecodedPacket, Magazine) == 0, "layout");
 static_assert(__builtin_offsetof(DecodedPacket, Row) == 1, "layout");
 static_assert(__builtin_offsetof(DecodedPacket, Data) == 2, "layout");
 #else
-_Static_assert(sizeof(TVornakPacket) == 52, "TVornakPacket is 52 bytes");
 _Static_assert(sizeof(DecodedPacket) == 42, "DecodedPacket is 42 bytes");
 #endif
 

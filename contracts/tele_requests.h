@@ -1,10 +1,12 @@
 // The contract of the tele driver's device "\\.\TELE", shared by the driver and the
 // receiver library: control codes and request records. A read returns one 52-byte
-// TVornakPacket (vornak.h), byte for byte as the card wrote it.
+// TVornakPacket (vornak_packet.h), byte for byte as the card wrote it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "vornak_packet.h"
 
 namespace tele {
 
@@ -41,6 +43,6 @@ static_assert(sizeof(InfoStruct) == 28);
 static_assert(offsetof(InfoStruct, INT_Count) == 24);
 static_assert(sizeof(InStruct) == 8);
 
-inline constexpr uint32_t kRecordSize = 52;  // one read: one TVornakPacket
+inline constexpr uint32_t kRecordSize = sizeof(TVornakPacket);  // one read: one record
 
 }  // namespace tele

@@ -1,0 +1,58 @@
+#include "air/air_part.h"
+
+#include "pc/machine.h"
+#include "pc/part.h"
+
+namespace air {
+namespace detail {
+
+// The stations of one machine as [Air] lists them, with the lines that gave them.
+struct MachineAir {
+  std::vector<StationEntry> stations;
+  std::vector<int> lines;
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::MachineAir;
+
+void Boot(pc::Machine& machine) {
+  const pc::Profile& profile = machine.profile();
+  const pc::IniSection* section = profile.ini().Find("Air");
+  if (!section) return;
+  MachineAir& air = machine.State<MachineAir>();
+  for (const pc::IniEntry& entry : section->entries) {
+    if (!ParseMHz(entry.key))
+      profile.Fail(entry.line, "keys of [Air] are frequencies in MHz, not \"" + entry.key + "\"");
+    if (entry.value.empty())
+      profile.Fail(entry.line, "nothing is said to be received at " + entry.key);
+    air.stations.push_back({entry.key, entry.value, "[Air] " + entry.key});
+    air.lines.push_back(entry.line);
+  }
+}
+
+}  // namespace
+
+Air ReceiverOnTheAir(AirSettings settings) {
+  pc::Machine& machine = pc::Machine::Get();
+  const pc::Profile& profile = machine.profile();
+  const detail::MachineAir& air = machine.State<detail::MachineAir>();
+  settings.resolve = [&profile](const std::string& path) { return profile.Resolve(path); };
+  size_t failed = 0;
+  Result<Air> built = Air::Build(air.stations, settings, &failed);
+  if (!built) profile.Fail(failed < air.lines.size() ? air.lines[failed] : 0, built.error());
+  return std::move(built.value());
+}
+
+}  // namespace air
+
+// The air as a part of the machine: booted when the profile has an [Air] section, whose
+// keys are frequencies of the air's own checking.
+PC_PART_ENTRY(pc::PartDescription* part) {
+  part->name = "air";
+  part->order = pc::kOrderAir;
+  part->sections = {{"Air", /*numbered=*/false, /*anyKey=*/true}};
+  part->boot = air::Boot;
+}

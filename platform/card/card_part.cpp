@@ -1,0 +1,163 @@
+#include "card/card_part.h"
+
+#include "air/air_part.h"
+#include "card_window.h"
+#include "pc/clock.h"
+#include "pc/machine.h"
+#include "pc/part.h"
+#include "pc/thread.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace card {
+namespace {
+
+struct Installed {
+  int number = 0;
+  int irq = 0;
+  std::unique_ptr<Card> card;
+  std::atomic<bool> stop{false};
+  std::unique_ptr<pc::Thread> controller;
+};
+
+struct CardSet {
+  std::vector<std::unique_ptr<Installed>> cards;
+};
+
+// The microcontroller's main loop: sleep until something is due, do it, raise the line.
+void RunController(Installed& in) {
+  pc::IsaBus& bus = pc::Machine::Get().bus();
+  while (!in.stop.load()) {
+    const int64_t now = pc::Now();
+    const int64_t next = in.card->NextEvent(now);
+    if (next > now) pc::Sleep(next - now);
+    if (in.stop.load()) break;
+    if (in.card->Advance(pc::Now())) bus.RaiseIrq(in.irq);
+  }
+}
+
+// What a card section says, checked.
+struct CardKeys {
+  std::string section;
+  int number = 1;
+  uint32_t base = 0xD0000;
+  int irq = 10;
+  bool tuner = true;
+  std::optional<double> tunedMHz;
+  double noise = 0;
+  std::optional<uint64_t> seed;
+  int64_t blockDelay = kBlockDelay;
+};
+
+CardKeys ReadCard(const pc::Profile& profile, const pc::IniSection& section) {
+  CardKeys c;
+  c.section = section.name;
+  const int number = pc::SplitNumberedName(section.name).second;
+  if (!pc::EqualNoCase(section.name, "Card") && number < 2)
+    profile.Fail(section.line, "the first card is [Card], the second [Card2]");
+  c.number = number == 0 ? 1 : number;
+  auto integer = [&](const char* key, int64_t low, int64_t high, int64_t fallback) {
+    const pc::IniEntry* entry = section.Find(key);
+    if (!entry) return fallback;
+    const int64_t value = *pc::ParseInteger(entry->value);
+    if (value < low || value > high)
+      profile.Fail(entry->line, std::string(key) + " must be between " + std::to_string(low) +
+                                    " and " + std::to_string(high) + ", not " + entry->value);
+    return value;
+  };
+  c.base = uint32_t(integer("Base", 0, 0xFFF000, c.base));
+  if (c.base % cardwin::kSize != 0)
+    profile.Fail(section.Find("Base")->line, "Base must be a multiple of 0x1000");
+  c.irq = int(integer("IRQ", 0, 15, c.irq));
+  c.tuner = integer("Tuner", 0, 1, 1) != 0;
+  if (const pc::IniEntry* tuned = section.Find("Tuned")) c.tunedMHz = pc::ParseNumber(tuned->value);
+  if (const pc::IniEntry* noise = section.Find("Noise")) {
+    c.noise = *pc::ParseNumber(noise->value);
+    if (!(c.noise >= 0 && c.noise <= 0.5))
+      profile.Fail(noise->line, "the noise is a bit error rate from 0 to 0.5, not " + noise->value);
+  }
+  if (const pc::IniEntry* seed = section.Find("Seed"))
+    c.seed = uint64_t(*pc::ParseInteger(seed->value));
+  c.blockDelay = integer("LoaderDelay", 0, 60000, kBlockDelay / 1000) * 1000;
+  return c;
+}
+
+// Where Tuned= says, or on the first station on the air; on a divider step, as a program
+// would have left it.
+std::optional<int64_t> PowerOnKHz(const CardKeys& c, const air::Air& air) {
+  const std::optional<int64_t> kHz = c.tunedMHz
+                                         ? std::optional<int64_t>(int64_t(*c.tunedMHz * 1000 + 0.5))
+                                         : air.FirstCarrierKHz();
+  if (!kHz) return std::nullopt;
+  return KHzOfDivider(DividerOfKHz(*kHz));
+}
+
+void Boot(pc::Machine& machine) {
+  const pc::Profile& profile = machine.profile();
+  CardSet& set = machine.State<CardSet>();
+  std::vector<CardKeys> cards;
+  for (const pc::IniSection* section : profile.SectionsNamed("Card"))
+    cards.push_back(ReadCard(profile, *section));
+  std::sort(cards.begin(), cards.end(),
+            [](const CardKeys& a, const CardKeys& b) { return a.number < b.number; });
+  for (const CardKeys& c : cards) {
+    auto in = std::make_unique<Installed>();
+    in->number = c.number;
+    in->irq = c.irq;
+    air::AirSettings reception;
+    reception.noise = c.noise;
+    reception.seed = c.seed.value_or(uint64_t(c.number));
+    air::Air air = air::ReceiverOnTheAir(reception);
+    Card::Settings settings;
+    settings.tunerFitted = c.tuner;
+    settings.powerOnKHz = PowerOnKHz(c, air);
+    settings.bootLocalMicros = machine.boot_local_micros();
+    settings.blockDelay = c.blockDelay;
+    settings.name = "card " + std::to_string(c.number);
+    in->card = std::make_unique<Card>(settings, std::move(air));
+    machine.bus().MapCard(c.section, {c.base, cardwin::kSize, c.irq}, in->card.get());
+    Installed* raw = in.get();
+    in->controller = std::make_unique<pc::Thread>(
+        "card " + std::to_string(c.number) + " controller", [raw] { RunController(*raw); });
+    set.cards.push_back(std::move(in));
+  }
+}
+
+void Shutdown(pc::Machine& machine) {
+  CardSet& set = machine.State<CardSet>();
+  for (auto& in : set.cards) in->stop.store(true);
+  for (auto it = set.cards.rbegin(); it != set.cards.rend(); ++it) {
+    (*it)->controller.reset();  // waits for the loop to notice
+    machine.bus().Unmap((*it)->card.get());
+  }
+  set.cards.clear();
+}
+
+}  // namespace
+
+Card* FindCard(int number) {
+  pc::Machine* machine = pc::Machine::Running();
+  if (!machine) return nullptr;
+  for (auto& in : machine->State<CardSet>().cards)
+    if (in->number == number) return in->card.get();
+  return nullptr;
+}
+
+}  // namespace card
+
+// The card as a part of the machine: booted when the profile has a [Card] section.
+PC_PART_ENTRY(pc::PartDescription* part) {
+  part->name = "card";
+  part->order = pc::kOrderHardware;
+  part->sections = {{"Card", /*numbered=*/true}};
+  part->keys = {
+      {"Card", "Base", pc::ValueKind::Integer},       {"Card", "IRQ", pc::ValueKind::Integer},
+      {"Card", "Tuner", pc::ValueKind::Integer},      {"Card", "Tuned", pc::ValueKind::Number},
+      {"Card", "Noise", pc::ValueKind::Number},       {"Card", "Seed", pc::ValueKind::Integer},
+      {"Card", "LoaderDelay", pc::ValueKind::Integer}};
+  part->boot = card::Boot;
+  part->shutdown = card::Shutdown;
+}

@@ -1,0 +1,51 @@
+#include "win32/handles.h"
+
+#include <unistd.h>
+
+#include "pc/machine.h"
+
+namespace win32::detail {
+
+HandleTable::~HandleTable() {
+  for (auto& [value, handle] : open_) CloseOpenHandle(handle);
+}
+
+HANDLE HandleTable::Add(OpenHandle handle) {
+  std::lock_guard<std::mutex> guard(mu_);
+  const uintptr_t value = next_;
+  next_ += 4;
+  open_.emplace(value, std::move(handle));
+  return reinterpret_cast<HANDLE>(value);
+}
+
+bool HandleTable::Get(HANDLE h, OpenHandle* out) {
+  std::lock_guard<std::mutex> guard(mu_);
+  auto it = open_.find(reinterpret_cast<uintptr_t>(h));
+  if (it == open_.end()) return false;
+  *out = it->second;
+  return true;
+}
+
+bool HandleTable::Remove(HANDLE h, OpenHandle* out) {
+  std::lock_guard<std::mutex> guard(mu_);
+  auto it = open_.find(reinterpret_cast<uintptr_t>(h));
+  if (it == open_.end()) return false;
+  *out = std::move(it->second);
+  open_.erase(it);
+  return true;
+}
+
+HandleTable& Handles() {
+  return pc::Machine::Get().State<HandleTable>();
+}
+
+void CloseOpenHandle(OpenHandle& handle) {
+  if (handle.fd >= 0) ::close(handle.fd);
+  handle.fd = -1;
+  // A device the machine closed as the program ended is not closed again.
+  if (handle.device && pc::Machine::Running()) pc::CloseDevice(handle.device);
+  handle.device.reset();
+  handle.waitable.reset();
+}
+
+}  // namespace win32::detail

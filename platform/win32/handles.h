@@ -1,0 +1,43 @@
+// The handles of the Win32 calls: files of the host, devices and events of the emulated
+// PC, behind one table per machine.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "pc/devices.h"
+
+namespace win32::detail {
+
+struct OpenHandle {
+  int fd = -1;  // a file, or -1
+  std::shared_ptr<pc::Device> device;
+  std::shared_ptr<pc::Waitable> waitable;
+  bool can_read = false;
+  bool can_write = false;
+};
+
+// The handles of one machine. Files still open at shutdown are closed.
+class HandleTable {
+ public:
+  ~HandleTable();
+  HANDLE Add(OpenHandle handle);
+  // False when `h` is not an open handle.
+  bool Get(HANDLE h, OpenHandle* out);
+  // Takes the handle out of the table; false when it is not open.
+  bool Remove(HANDLE h, OpenHandle* out);
+
+ private:
+  std::mutex mu_;  // guards the table only: device calls run without it
+  uintptr_t next_ = 0x100;
+  std::map<uintptr_t, OpenHandle> open_;
+};
+
+HandleTable& Handles();
+// Closes what the handle stands for.
+void CloseOpenHandle(OpenHandle& handle);
+
+}  // namespace win32::detail
