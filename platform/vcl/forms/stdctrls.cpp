@@ -189,8 +189,11 @@ TComboBox::TComboBox(TComponent* AOwner)
 TComboBox::~TComboBox() { delete Items; }
 
 void TComboBox::Change() {
-  // Only the user's editing and picking reach OnChange.
-  if (user_edit_) TEdit::Change();
+  // Only the user's editing and picking reach OnChange; what the handler assigns in turn
+  // is the program's.
+  if (!user_edit_) return;
+  user_edit_ = false;
+  TEdit::Change();
 }
 
 void TComboBox::UserPick(int index) {
