@@ -360,7 +360,12 @@ void TTunerForm::AutoSearch() {
 
 void TTunerForm::WaitMs(int N) {
   // Everything pending is handled meanwhile: the dialog's input, and the main window's
-  // timers and signal reports.
+  // timers and signal reports. Between two looks the processor is given away for a
+  // millisecond rather than asked again at once.
   const int64_t deadline = Milliseconds(Now()) + N;
-  while (Milliseconds(Now()) < deadline && !Application->Terminated) Application->ProcessMessages();
+  for (;;) {
+    Application->ProcessMessages();
+    if (Milliseconds(Now()) >= deadline || Application->Terminated) return;
+    Sleep(1);
+  }
 }

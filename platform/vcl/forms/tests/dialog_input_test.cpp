@@ -32,6 +32,22 @@ TEST_F(DialogInput, ComboHandlerThatRewritesTheBoxRunsOncePerEdit) {
   EXPECT_EQ(form->cbBand->Text, "I");
 }
 
+// A combo box whose list is refilled shows the entry selected afterwards, even at the
+// index that was selected before; the program's changes tell the handler nothing.
+TEST_F(DialogInput, EmptyingAComboListEmptiesTheBox) {
+  int calls = 0;
+  form->cbBand->OnChange = [&](TObject*) { ++calls; };
+  form->cbBand->ItemIndex = 1;
+  form->cbBand->Items->Clear();
+  EXPECT_EQ(form->cbBand->Text, "");
+  EXPECT_EQ(form->cbBand->ItemIndex, -1);
+  form->cbBand->Items->Add("IV");
+  form->cbBand->Items->Add("V");
+  form->cbBand->ItemIndex = 1;
+  EXPECT_EQ(form->cbBand->Text, "V");
+  EXPECT_EQ(calls, 0);
+}
+
 // A front-end that counts how often it is asked for the person's input.
 class CountingFrontend : public vcl::Frontend {
  public:
