@@ -114,6 +114,7 @@ struct DeskSetup {
   bool table = true;     // channels.dta beside the program
   std::string ini = {};  // the configuration file; empty: there is none
   std::string air = {};  // keys of [Air]; empty: no card, and the recording capture thread
+  bool windows = false;  // the caller chose real windows; otherwise headless into `out`
 };
 
 inline std::string ShippedTable() {
@@ -139,7 +140,7 @@ class TunerDesk {
       CaptureThread = new tvornak(-1);
     }
     std::filesystem::create_directories(vm_->Path("ttx"));
-    vcl::UseHeadless(out);
+    if (!setup.windows) vcl::UseHeadless(out);
     delete Application;
     Application = new TApplication;
     Application->ExeName = vm_->Path("ttx/ttxskimlo");
