@@ -303,7 +303,7 @@ TEST(TunerClose, OkStoresThePlanCancelAndEscapeStoreNothing) {
 // plan alone, since it was never read.
 TEST(TunerWithoutTable, ServesFrequenciesAndKeepsTheStoredPlan) {
   const std::string ini = "[VARS]\nOIRT=1\n";
-  TunerDesk desk({.table = false, .ini = ini});
+  TunerDesk desk({.table = "", .ini = ini});
   EXPECT_NE(desk.out.str().find("\"Cannot open file " + desk.machine().Path("ttx/channels.dta")),
             std::string::npos)
       << desk.out.str();
@@ -331,6 +331,28 @@ TEST(TunerWithoutTable, ServesFrequenciesAndKeepsTheStoredPlan) {
   EXPECT_EQ(channelControls, std::vector<int32_t>{});
   EXPECT_EQ(fineSearch, (std::vector<int32_t>{50, 50, 0, 0}));
   EXPECT_EQ(desk.IniText(), ini);
+}
+
+// A plan without channels leaves the channel controls as they are without a table, until
+// the other plan is chosen.
+TEST(TunerWithoutTable, APlanWithoutChannelsIsLikeNoTable) {
+  TunerDesk desk({.table = "I|---|E4-61-68-62.25-67.75\n", .ini = "[VARS]\nOIRT=1\n"});
+  TTunerForm* t = desk.tuner;
+  std::vector<std::string> shown;
+  desk.At(0, [&] {
+    auto note = [&] {
+      shown.push_back(ShownChannel(t) + (t->cbChannel->Enabled ? " on" : " off"));
+    };
+    note();
+    Click(t->rbCCIR);
+    note();
+    Click(t->rbOIRT);
+    note();
+    Click(t->btClose);
+  });
+  desk.host->ShowTuner(60);
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"60.00   0/0 off", "60.00 I E4 0/1 on", "60.00   0/0 off"}));
 }
 
 }  // namespace

@@ -109,14 +109,6 @@ class THostForm : public TForm {
   int32_t LastIrqCount = 0;
 };
 
-struct DeskSetup {
-  std::string locale = "en_US";
-  bool table = true;     // channels.dta beside the program
-  std::string ini = {};  // the configuration file; empty: there is none
-  std::string air = {};  // keys of [Air]; empty: no card, and the recording capture thread
-  bool windows = false;  // the caller chose real windows; otherwise headless into `out`
-};
-
 inline std::string ShippedTable() {
   std::ifstream in(SHIPPED_CHANNEL_TABLE, std::ios::binary);
   std::ostringstream text;
@@ -124,11 +116,19 @@ inline std::string ShippedTable() {
   return text.str();
 }
 
+struct DeskSetup {
+  std::string locale = "en_US";
+  std::string table = ShippedTable();  // channels.dta beside the program; empty: none
+  std::string ini = {};                // the configuration file; empty: there is none
+  std::string air = {};  // keys of [Air]; empty: no card, and the recording capture thread
+  bool windows = false;  // the caller chose real windows; otherwise headless into `out`
+};
+
 class TunerDesk {
  public:
   explicit TunerDesk(const DeskSetup& setup = {}) {
     pc::testing::TestMachine::Files files;
-    if (setup.table) files.push_back({"ttx/channels.dta", ShippedTable()});
+    if (!setup.table.empty()) files.push_back({"ttx/channels.dta", setup.table});
     if (!setup.ini.empty()) files.push_back({"ttx/ttxskimlo.ini", setup.ini});
     if (setup.air.empty()) {
       vm_ = std::make_unique<pc::testing::VirtualMachine>("Locale=" + setup.locale + "\n", files);
