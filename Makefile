@@ -6,12 +6,12 @@
 
 # Debian packages the build and the tests need. Only the missing ones are installed.
 PACKAGES := g++ cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev \
-            clang libclang-rt-14-dev libfltk1.3-dev xvfb xauth
+            clang clang-format libclang-rt-14-dev libfltk1.3-dev xvfb xauth
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: all deps build run test test-san test-tsan test-fuzz bench clean
+.PHONY: all deps build run test test-san test-tsan test-fuzz bench format format-check clean
 
 all: build
 
@@ -61,6 +61,14 @@ bench: deps
 	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVORNAK_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	@bash scripts/bench.sh build-bench
+
+# Every tracked C and C++ file as .clang-format says: format-check says which differ,
+# format rewrites them.
+format-check: deps
+	@bash scripts/format.sh --check
+
+format: deps
+	@bash scripts/format.sh
 
 clean:
 	rm -rf build build-san build-tsan build-fuzz build-bench
