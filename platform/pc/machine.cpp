@@ -85,7 +85,7 @@ void Machine::Boot(const std::string& profile_path, Parts parts) {
       sections.insert(sections.end(), part.sections.begin(), part.sections.end());
       keys.insert(keys.end(), part.keys.begin(), part.keys.end());
     }
-    machine->profile_.Check(sections, keys);
+    machine->profile_.Check(sections, keys, PartElsewhere);
     std::stable_sort(
         machine->parts_.begin(), machine->parts_.end(),
         [](const PartDescription& a, const PartDescription& b) { return a.order < b.order; });

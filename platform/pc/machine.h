@@ -58,12 +58,16 @@ class Machine {
   // must not live in an anonymous namespace.
   template <class T>
   T& State() {
+    // Most calls come from the library that made the state: the same name, by address.
+    const char* const id = typeid(T).name();
     std::lock_guard<std::mutex> guard(state_mu_);
-    for (auto& [name, object] : states_)
-      if (name == typeid(T).name()) return *static_cast<T*>(object.get());
+    for (const StateEntry& s : states_)
+      if (s.id == id) return *static_cast<T*>(s.object.get());
+    for (const StateEntry& s : states_)
+      if (s.name == id) return *static_cast<T*>(s.object.get());
     auto object = std::make_shared<T>();
     T& ref = *object;
-    states_.emplace_back(typeid(T).name(), std::move(object));
+    states_.push_back({id, id, std::move(object)});
     return ref;
   }
 
@@ -82,8 +86,13 @@ class Machine {
   std::unique_ptr<detail::Watchdog> watchdog_;
   std::vector<PartDescription> parts_;   // in boot order
   std::vector<PartDescription> booted_;  // those that booted
+  struct StateEntry {
+    const char* id;    // the type's name as the library that made the state has it
+    std::string name;  // compared when another library asks for the same type
+    std::shared_ptr<void> object;
+  };
   std::mutex state_mu_;
-  std::vector<std::pair<std::string, std::shared_ptr<void>>> states_;
+  std::vector<StateEntry> states_;
 };
 
 }  // namespace pc

@@ -44,16 +44,19 @@ std::string LibraryPath(const std::string& library) {
   return FolderOfThisLibrary() + "/lib" + library + ".so";
 }
 
+// The library, loaded once; nullptr when it cannot be.
+void* Open(const std::string& library) {
+  const std::string path = LibraryPath(library);
+  std::lock_guard<std::mutex> guard(g_mu);
+  void*& loaded = Loaded()[path];
+  if (!loaded) loaded = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  return loaded;
+}
+
 // The part's description from its library's entry point.
 PartDescription Describe(const Profile& profile, int line, const std::string& library) {
   const std::string path = LibraryPath(library);
-  void* handle = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(g_mu);
-    void*& loaded = Loaded()[path];
-    if (!loaded) loaded = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    handle = loaded;
-  }
+  void* handle = Open(library);
   if (!handle) {
     const char* why = dlerror();
     profile.Fail(line, "the machine's part " + path + " cannot be loaded: " + (why ? why : "?"));
@@ -85,6 +88,28 @@ std::vector<PartDescription> LoadParts(const Profile& profile) {
       parts.push_back(Describe(profile, sections.front()->line, offer.library));
   }
   return parts;
+}
+
+std::string PartElsewhere(const std::string& section, const std::string& key) {
+  std::vector<Offer> offers;
+  {
+    std::lock_guard<std::mutex> guard(g_mu);
+    offers = Offers();
+  }
+  for (const Offer& offer : offers) {
+    void* handle = Open(offer.library);
+    auto entry = handle ? reinterpret_cast<PcPartEntry>(dlsym(handle, PC_PART_ENTRY_SYMBOL))
+                        : nullptr;
+    if (!entry) continue;
+    PartDescription part;
+    entry(&part);
+    for (const ProfileSection& s : part.sections)
+      if (key.empty() && EqualNoCase(s.name, section)) return part.name;
+    for (const ProfileKey& k : part.keys)
+      if (!key.empty() && EqualNoCase(k.section, section) && EqualNoCase(k.key, key))
+        return part.name;
+  }
+  return "";
 }
 
 namespace testing {

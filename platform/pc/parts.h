@@ -15,6 +15,11 @@ namespace pc {
 // that named it.
 std::vector<PartDescription> LoadParts(const Profile& profile);
 
+// The name of a part the profile does not name that reads `section` (and `key`, when
+// given), for messages about a section or key this machine does not read; empty when
+// none does. Loads the libraries of those parts, but boots none of them.
+std::string PartElsewhere(const std::string& section, const std::string& key);
+
 namespace testing {
 
 // Makes `what` bring the part in the library at `library_path`: a section name ([what]

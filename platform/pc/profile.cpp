@@ -110,7 +110,13 @@ std::string Profile::Resolve(const std::string& value) const {
 }
 
 void Profile::Check(const std::vector<ProfileSection>& sections,
-                    const std::vector<ProfileKey>& keys) const {
+                    const std::vector<ProfileKey>& keys, const PartFinder& elsewhere) const {
+  // What a part that the machine does not boot would make of it.
+  auto hint = [&](const std::string& section, const std::string& key) -> std::string {
+    const std::string part = elsewhere ? elsewhere(section, key) : "";
+    if (part.empty()) return "";
+    return " (read by the " + part + " part, which this machine does not boot)";
+  };
   for (const auto& section : ini_.sections()) {
     const auto [base, number] = SplitNumberedName(section.name);
     if (EqualNoCase(section.name, "Machine")) continue;
@@ -118,13 +124,15 @@ void Profile::Check(const std::vector<ProfileSection>& sections,
     for (const ProfileSection& s : sections)
       if (EqualNoCase(s.name, section.name) || (s.numbered && EqualNoCase(s.name, base)))
         owned = &s;
-    if (!owned) Fail(section.line, "unknown section [" + section.name + "]");
+    if (!owned) Fail(section.line, "unknown section [" + section.name + "]" + hint(base, ""));
     if (owned->anyKey) continue;
     for (const auto& entry : section.entries) {
       const ProfileKey* known = nullptr;
       for (const ProfileKey& key : keys)
         if (EqualNoCase(key.section, owned->name) && EqualNoCase(key.key, entry.key)) known = &key;
-      if (!known) Fail(entry.line, "unknown key " + entry.key + " in [" + section.name + "]");
+      if (!known)
+        Fail(entry.line, "unknown key " + entry.key + " in [" + section.name + "]" +
+                             hint(owned->name, entry.key));
       CheckValue(entry, known->kind);
     }
   }

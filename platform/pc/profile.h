@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,8 +53,11 @@ class Profile {
 
   // Checks every section but [Machine] against the sections and keys of the machine's
   // parts: a section nobody owns, a key nobody reads, a value that is not of its kind.
-  void Check(const std::vector<ProfileSection>& sections,
-             const std::vector<ProfileKey>& keys) const;
+  // `elsewhere`, when given, names a part this machine does not boot that would read a
+  // section or key (key empty for a section), for the message about it.
+  using PartFinder = std::function<std::string(const std::string& section, const std::string& key)>;
+  void Check(const std::vector<ProfileSection>& sections, const std::vector<ProfileKey>& keys,
+             const PartFinder& elsewhere = {}) const;
 
   const std::string& path() const { return ini_.path(); }
   const std::string& dir() const { return dir_; }

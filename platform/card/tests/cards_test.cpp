@@ -98,8 +98,13 @@ TEST(CardsDeathTest, ProfileFaultsStopTheMachineNamingTheLine) {
       {"[Card]\nTuned=abc\n", "5: the value of Tuned \\(\"abc\"\\) is not a number"},
       {"[Card]\nNoise=0.9\n", "5: the noise is a bit error rate from 0 to 0.5, not 0.9"},
       {"[Card]\nLoaderDelay=-5\n", "5: LoaderDelay must be between 0 and 60000"},
-      {"[Card]\nChannel=0\n", "5: unknown key Channel in \\[Card\\]"},  // the 95 family's key
+      {"[Card]\nChannel=0\n",
+       "5: unknown key Channel in \\[Card\\] \\(read by the vmm95 part, which this machine does "
+       "not boot\\)"},
       {"[Air]\nchannel4=builtin\n", "5: keys of \\[Air\\] are frequencies in MHz, not \"channel4\""},
+      {"Windows=95\n[ResourceMap]\n",
+       "5: unknown section \\[ResourceMap\\] \\(read by the ntoskrnl part, which this machine "
+       "does not boot\\)"},
       {"[Air]\n49.75=\n", "5: nothing is said to be received at 49.75"},
       {"[Card]\n[Air]\n559.25=t42:missing.t42\n", "6: .*missing.t42: cannot open the recording"},
   };
