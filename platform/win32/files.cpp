@@ -124,6 +124,8 @@ DWORD ErrorFromErrno(int error, const std::string& path) {
       return ERROR_DISK_FULL;
     case ENAMETOOLONG:
       return ERROR_INVALID_NAME;
+    case EXDEV:
+      return ERROR_NOT_SAME_DEVICE;
     default:
       return ERROR_GEN_FAILURE;
   }
@@ -289,6 +291,26 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
   struct stat info;
   if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   if (::unlink(path.c_str()) != 0) return Fail(ErrorFromErrno(errno, path));
+  return TRUE;
+}
+
+BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+  // Copying across volumes and moving at the next reboot are not offered.
+  if (dwFlags & ~(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return Fail(ERROR_INVALID_PARAMETER);
+  if (!lpExistingFileName || !*lpExistingFileName || !lpNewFileName || !*lpNewFileName)
+    return Fail(ERROR_PATH_NOT_FOUND);
+  pc::Machine::Get();
+  const std::string from = HostPath(lpExistingFileName);
+  const std::string to = HostPath(lpNewFileName);
+  struct stat info;
+  if (::stat(from.c_str(), &info) != 0) return Fail(ErrorFromErrno(errno, from));
+  if (::stat(to.c_str(), &info) == 0) {
+    if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
+    if (S_ISDIR(info.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  }
+  // rename() swaps the name over in one step: a reader opens the old file or the new one.
+  if (::rename(from.c_str(), to.c_str()) != 0) return Fail(ErrorFromErrno(errno, to));
   return TRUE;
 }
 
