@@ -7,8 +7,8 @@
 
 // Sizes of 0 leave the control's own (labels size themselves to their text).
 template <class T>
-T* Place(TComponent* owner, const char* name, TWinControl* parent, int left, int top,
-         int width = 0, int height = 0) {
+T* Place(TComponent* owner, const char* name, TWinControl* parent, int left, int top, int width = 0,
+         int height = 0) {
   T* control = new T(owner);
   control->Name = name;
   control->Parent = parent;

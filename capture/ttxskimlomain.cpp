@@ -105,6 +105,11 @@ void __fastcall TVornakMainForm::FormCreate(TObject*) {
   laSignal->Caption = "";
   paHeader->Caption = "";
   paSignal->Width = 0;
+  // The place comes before the card is opened, so that a failed open, which still saves
+  // the place at exit, writes back what it read.
+  Left = Ini->ReadInteger("VARS", "LEFT", 20);
+  Top = Ini->ReadInteger("VARS", "TOP", 20);
+  WindowState = Ini->ReadInteger("VARS", "MINIMIZED", 0) == 1 ? wsMinimized : wsNormal;
 
   // Opens the card: reset and firmware download take a few seconds.
   CaptureThread = new tvornak(channel);
@@ -116,9 +121,6 @@ void __fastcall TVornakMainForm::FormCreate(TObject*) {
   }
   CaptureThread->Window = Handle;
 
-  Left = Ini->ReadInteger("VARS", "LEFT", 20);
-  Top = Ini->ReadInteger("VARS", "TOP", 20);
-  WindowState = Ini->ReadInteger("VARS", "MINIMIZED", 0) == 1 ? wsMinimized : wsNormal;
   tmStoreData->Enabled = true;
   tmPageLife->Enabled = true;
   Prefix = Ini->ReadString("GENERAL", "PREFIX", "CT1");
