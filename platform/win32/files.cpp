@@ -304,14 +304,16 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
   const std::string from = HostPath(lpExistingFileName);
   const std::string to = HostPath(lpNewFileName);
   struct stat info;
-  if (::stat(from.c_str(), &info) != 0) return Fail(ErrorFromErrno(errno, from));
-  if (::stat(to.c_str(), &info) == 0) {
-    if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
-    if (S_ISDIR(info.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) {
+    if (::stat(from.c_str(), &info) != 0) return Fail(ErrorFromErrno(errno, from));
+    if (::stat(to.c_str(), &info) == 0) return Fail(ERROR_ALREADY_EXISTS);
   }
   // rename() swaps the name over in one step: a reader opens the old file or the new one.
-  if (::rename(from.c_str(), to.c_str()) != 0) return Fail(ErrorFromErrno(errno, to));
-  return TRUE;
+  if (::rename(from.c_str(), to.c_str()) == 0) return TRUE;
+  const int error = errno;
+  if (::stat(from.c_str(), &info) != 0) return Fail(ErrorFromErrno(errno, from));
+  if (::stat(to.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  return Fail(ErrorFromErrno(error, to));
 }
 
 }  // extern "C"

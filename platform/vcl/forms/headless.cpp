@@ -32,16 +32,15 @@ class Headless : public Frontend {
   Headless(std::ostream& out, int64_t interval) : out_(out), interval_(interval) {}
 
   void Refresh() override {
-    std::string line = DescribeScreen();
-    held_ = false;
-    if (line == last_) return;
-    // Too soon after the last line: the change shows once the interval is over, together
-    // with whatever else changed meanwhile.
+    // Too soon after the last line: whatever changed shows once the interval is over, so
+    // the windows need not even be described before then.
     if (printed_ >= 0 && pc::Now() - printed_ < interval_) {
       held_ = true;
       return;
     }
-    Print(line);
+    held_ = false;
+    std::string line = DescribeScreen();
+    if (line != last_) Print(line);
   }
 
   void Wait(int64_t deadline) override {
@@ -80,7 +79,7 @@ class Headless : public Frontend {
   const int64_t interval_;   // the least time between two lines, machine microseconds
   std::string last_;         // the line printed last
   int64_t printed_ = -1;     // when it was printed
-  bool held_ = false;        // a change waits for the interval to pass
+  bool held_ = false;        // something may have changed within the interval
 };
 
 }  // namespace
