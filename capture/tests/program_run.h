@@ -59,11 +59,16 @@ class ProgramSetup {
   ProgramSetup(const ProgramSetup&) = delete;
   ProgramSetup& operator=(const ProgramSetup&) = delete;
 
+  std::string dir() const { return dir_; }
   std::string pages() const { return dir_ + "pages/"; }
   std::string machine() const { return dir_ + "machine/machine.ini"; }
 
-  // Runs the program headless on the machine with `args` after --headless --machine.
-  ProgramResult Run(const std::vector<std::string>& args) const {
+  // Runs the program headless on the machine with `args` after --headless --machine, to
+  // its end.
+  ProgramResult Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
+
+  // Starts it; its output goes to out.txt in the setup's folder (OutputSoFar).
+  pid_t Start(const std::vector<std::string>& args) {
     std::vector<std::string> all = {dir_ + "ttxskimlo", "--headless", "--machine", machine()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -75,20 +80,28 @@ class ProgramSetup {
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    ProgramResult result;
-    const auto start = std::chrono::steady_clock::now();
+    started_ = std::chrono::steady_clock::now();
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      wait4(pid, &status, 0, &result.usage);
-      result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  // Waits for the program started last to end.
+  ProgramResult Wait(pid_t pid) const {
+    ProgramResult result;
+    int status = 0;
+    if (pid > 0 && wait4(pid, &status, 0, &result.usage) == pid)
+      result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.wallSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::ifstream in(outFile, std::ios::binary);
-    result.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    result.out = OutputSoFar();
     return result;
+  }
+
+  std::string OutputSoFar() const {
+    std::ifstream in(dir_ + "out.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   // The files in pages/, by name.
@@ -104,6 +117,7 @@ class ProgramSetup {
 
  private:
   std::string dir_;
+  std::chrono::steady_clock::time_point started_;
 };
 
 }  // namespace capturetest
