@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "mainwindow_fixture.h"
-#include "vcl/forms/tests/x_server.h"
+#include "vcl/forms/tests/real_windows.h"
 
 namespace capturetest {
 namespace {
@@ -31,18 +31,15 @@ TEST_F(MainWindowOnScreen, IndicatorsAndQualityBarAreDrawn) {
   ASSERT_TRUE(vcl::ReadWindowPixels(form, rgb, width, height));
   EXPECT_EQ(width, 364);
   EXPECT_EQ(height, 82);
-  auto pixel = [&](int x, int y) {
-    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-    return (p[0] << 16) | (p[1] << 8) | p[2];
-  };
-  EXPECT_EQ(pixel(22, 18), 0x00FF00);   // paVideo, lime
-  EXPECT_EQ(pixel(22, 42), 0x00FF00);   // paTTX, lime
-  EXPECT_EQ(pixel(21, 65), 0x808080);   // paData, grey
-  EXPECT_EQ(pixel(101, 59), 0x008000);  // the bar's left end, green
-  EXPECT_EQ(pixel(202, 59), 0x008000);  // its right end: 104 pixels from 100
-  EXPECT_EQ(pixel(205, 59), 0xFFFFFF);  // and no further
-  EXPECT_EQ(pixel(98, 70), 0xFFFFFF);   // the white frame around it
-  EXPECT_EQ(pixel(100, 30), 0xFFFFFF);  // the empty header panel
+  auto pixel = [&](int x, int y) { return vcl::testing::PixelAt(rgb, width, x, y); };
+  EXPECT_EQ(pixel(22, 18), 0x00FF00u);   // paVideo, lime
+  EXPECT_EQ(pixel(22, 42), 0x00FF00u);   // paTTX, lime
+  EXPECT_EQ(pixel(21, 65), 0x808080u);   // paData, grey
+  EXPECT_EQ(pixel(101, 59), 0x008000u);  // the bar's left end, green
+  EXPECT_EQ(pixel(202, 59), 0x008000u);  // its right end: 104 pixels from 100
+  EXPECT_EQ(pixel(205, 59), 0xFFFFFFu);  // and no further
+  EXPECT_EQ(pixel(98, 70), 0xFFFFFFu);   // the white frame around it
+  EXPECT_EQ(pixel(100, 30), 0xFFFFFFu);  // the empty header panel
 }
 
 }  // namespace

@@ -1,15 +1,10 @@
 // A form in a real window on a virtual X server: its size and colours as drawn.
-#include <cstdlib>
-#include <string>
-
-#include <FL/Fl.H>
-#include <FL/Fl_Group.H>
-#include <FL/Fl_Window.H>
-
 #include "demo_form.h"
-#include "vcl/forms/tests/x_server.h"
+#include "real_windows.h"
 
 namespace {
+
+using vcl::testing::FindByLabel;
 
 class TColourForm : public TForm {
  public:
@@ -31,36 +26,10 @@ class TColourForm : public TForm {
   }
 };
 
-// A machine, an application in real windows on the test program's own X server.
-class RealWindows : public ::testing::Test {
+class RealWindows : public vcl::testing::RealWindows {
  protected:
-  void SetUp() override {
-    if (vcl::testing::Server().display().empty()) GTEST_SKIP() << "Xvfb is not installed (make deps installs it)";
-    setenv("DISPLAY", vcl::testing::Server().display().c_str(), 1);
-    delete Application;
-    Application = new TApplication;
-    ASSERT_TRUE(vcl::UseWindows());
-  }
-  void TearDown() override {
-    delete Application;
-    Application = new TApplication;
-    vcl::UseHeadless(sink);
-    unsetenv("DISPLAY");
-  }
-
   pc::testing::VirtualMachine vm;
-  std::ostringstream sink;
 };
-
-Fl_Widget* FindByLabel(Fl_Group* group, const std::string& label) {
-  for (int i = 0; i < group->children(); ++i) {
-    Fl_Widget* w = group->child(i);
-    if (w->label() && label == w->label()) return w;
-    if (Fl_Group* g = w->as_group())
-      if (Fl_Widget* found = FindByLabel(g, label)) return found;
-  }
-  return nullptr;
-}
 
 TEST_F(RealWindows, FormIsDrawnWithItsSizeAndColours) {
 

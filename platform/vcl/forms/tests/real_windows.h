@@ -1,6 +1,5 @@
-// An X server for tests of real windows: Xvfb on a display of its own, started once per
-// test program (the window toolkit opens the display once per process) and stopped with
-// it however it ends.
+// Real windows for tests: an X server of the test program's own and a fixture that
+// shows the forms through the window toolkit on it.
 #pragma once
 
 #include <fcntl.h>
@@ -9,8 +8,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Window.H>
+#include <gtest/gtest.h>
+#include <vcl.h>
+
+#include "vcl/forms/front_ends.h"
 
 namespace vcl::testing {
 
@@ -72,10 +82,48 @@ class XServer {
   std::string display_;
 };
 
-// The program's one server; its display() is empty when Xvfb is not installed.
+// One server for the whole program: the toolkit opens the display once per process.
 inline XServer& Server() {
   static XServer server;
   return server;
+}
+
+// An application in real windows on the test program's own X server. The test boots the
+// machine.
+class RealWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Server().display().empty()) GTEST_SKIP() << "Xvfb is not installed (make deps installs it)";
+    setenv("DISPLAY", Server().display().c_str(), 1);
+    delete Application;
+    Application = new TApplication;
+    ASSERT_TRUE(vcl::UseWindows());
+  }
+  void TearDown() override {
+    delete Application;
+    Application = new TApplication;
+    vcl::UseHeadless(sink);
+    unsetenv("DISPLAY");
+  }
+
+  std::ostringstream sink;
+};
+
+// The widget showing `label` among the group's children, at any depth.
+inline Fl_Widget* FindByLabel(Fl_Group* group, const std::string& label) {
+  for (int i = 0; i < group->children(); ++i) {
+    Fl_Widget* w = group->child(i);
+    if (w->label() && label == w->label()) return w;
+    if (Fl_Group* g = w->as_group())
+      if (Fl_Widget* found = FindByLabel(g, label)) return found;
+  }
+  return nullptr;
+}
+
+// A pixel of what ReadWindowPixels read, as 0xRRGGBB.
+inline uint32_t PixelAt(const std::vector<uint8_t>& rgb, int width, int x, int y) {
+  const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+  return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
 }
 
 }  // namespace vcl::testing
