@@ -221,8 +221,9 @@ TEST_F(MainWindowTest, CloseQuestionCancelKeepsRunning) {
 // ---- The tuner dialog -------------------------------------------------------------------
 
 // The Tune button places the dialog under the window with the tuned frequency and its
-// edit box active. OK takes the dialog's frequency and stores it at once; Cancel sends
-// the card back to the frequency it had, since the dialog tunes while it is open.
+// edit box active, and the dialog stays docked there. OK takes the dialog's frequency and
+// stores it at once; Cancel sends the card back to the frequency it had, since the dialog
+// tunes while it is open.
 TEST_F(MainWindowTest, TunerDialogOkStoresTheFrequencyAndCancelTunesBack) {
   Boot();
   TVornakMainForm* form = CreateWindows();
@@ -230,7 +231,7 @@ TEST_F(MainWindowTest, TunerDialogOkStoresTheFrequencyAndCancelTunesBack) {
   ASSERT_TRUE(form->sbTuner->Enabled);
   ASSERT_EQ(Tuned(), 49750);
 
-  // Cancel, after the dialog tuned the card elsewhere.
+  // Cancel, after typing another frequency.
   int64_t at = pc::Now();
   vcl::user::Later([&] { EXPECT_TRUE(vcl::user::Click(form->sbTuner)); }, at);
   vcl::user::Later(
@@ -238,9 +239,9 @@ TEST_F(MainWindowTest, TunerDialogOkStoresTheFrequencyAndCancelTunesBack) {
         EXPECT_TRUE(TunerForm->Visible);
         EXPECT_EQ(TunerForm->Left, form->Left);
         EXPECT_EQ(TunerForm->Top, form->Top + form->Height);
-        EXPECT_DOUBLE_EQ(TunerForm->Frequency, 49.75);
+        EXPECT_EQ(TunerForm->edFreq->Text.get(), "49.75");
         EXPECT_EQ(TunerForm->ActiveControl.get(), TunerForm->edFreq);
-        PostThreadMessageA(CaptureThread->ThreadID, WM_TUNE, 0, 55'250);
+        vcl::user::Type("55.25");
         form->Left = 100;  // the main window moves: the dialog follows at the next tick
       },
       at + 100'000);
@@ -248,24 +249,27 @@ TEST_F(MainWindowTest, TunerDialogOkStoresTheFrequencyAndCancelTunesBack) {
       [&] {
         EXPECT_EQ(Tuned(), 55250);
         EXPECT_EQ(TunerForm->Left, 100);
-        TunerForm->ModalResult = mrCancel;
+        EXPECT_TRUE(vcl::user::Click(TunerForm->btClose));
       },
       at + 700'000);
   RunUntil(at + 800'000);
   EXPECT_FALSE(TunerForm->Visible);
   EXPECT_EQ(Tuned(), 49750);
+  EXPECT_EQ(form->stFreq->Caption.get(), "49.75");
   EXPECT_NE(Ini().find("FREQUENCE=49.75"), std::string::npos) << Ini();
 
-  // OK, with another frequency set in the dialog.
+  // OK, with another frequency typed.
   at = pc::Now();
   vcl::user::Later([&] { vcl::user::Click(form->sbTuner); }, at);
   vcl::user::Later(
       [&] {
-        TunerForm->SetFrequency(55.25);
-        TunerForm->ModalResult = mrOk;
+        vcl::user::Type("55.25");
+        EXPECT_TRUE(vcl::user::Click(TunerForm->btSet));
       },
       at + 100'000);
   RunUntil(at + 200'000);
+  EXPECT_FALSE(TunerForm->Visible);
+  EXPECT_EQ(Tuned(), 55250);
   EXPECT_EQ(form->Frequency, 55.25L);
   EXPECT_EQ(form->stFreq->Caption.get(), "55.25");
   EXPECT_NE(Ini().find("FREQUENCE=55.25"), std::string::npos) << Ini();
