@@ -23,5 +23,5 @@ if [ -n "${RUN_FOR:-}" ]; then
 fi
 echo "Starting the capture program ttxskimlo on the default emulated PC ($build/bin/machine.ini)."
 echo "The card starts up first (reset and firmware download, a few seconds)."
-echo "Page files go to ${pages:-the program's folder} (OUTPUTDIR in $build/bin/ttxskimlo.ini)."
+echo "Page files go to ${pages:-the folder of the program} (OUTPUTDIR in $build/bin/ttxskimlo.ini)."
 exec "$program" "${args[@]}"
