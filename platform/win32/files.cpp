@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -306,7 +307,9 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
   struct stat info;
   if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) {
     if (::stat(from.c_str(), &info) != 0) return Fail(ErrorFromErrno(errno, from));
-    if (::stat(to.c_str(), &info) == 0) return Fail(ERROR_ALREADY_EXISTS);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+      return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno, to));
+    return TRUE;
   }
   // rename() swaps the name over in one step: a reader opens the old file or the new one.
   if (::rename(from.c_str(), to.c_str()) == 0) return TRUE;
@@ -314,6 +317,10 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
   if (::stat(from.c_str(), &info) != 0) return Fail(ErrorFromErrno(errno, from));
   if (::stat(to.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   return Fail(ErrorFromErrno(error, to));
+}
+
+BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
+  return MoveFileExA(lpExistingFileName, lpNewFileName, 0);
 }
 
 }  // extern "C"

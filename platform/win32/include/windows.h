@@ -171,6 +171,8 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
                             LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped);
 BOOL WINAPI CloseHandle(HANDLE hObject);
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName);
+/* Renames a file; an existing file of the new name is not replaced (ERROR_ALREADY_EXISTS). */
+BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName);
 
 /* Renames a file; with MOVEFILE_REPLACE_EXISTING over an existing file, which readers see
  * replaced whole. Only these two flags are supported. */
@@ -271,6 +273,7 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOO
 #define DispatchMessage DispatchMessageA
 #define CreateFile CreateFileA
 #define DeleteFile DeleteFileA
+#define MoveFile MoveFileA
 #define MoveFileEx MoveFileExA
 #define GetSystemDirectory GetSystemDirectoryA
 #define GetVersionEx GetVersionExA
