@@ -81,6 +81,42 @@ TEST(Program, ScriptedCloseWithCancelKeepsRunning) {
   EXPECT_TRUE(Has(result.out, "[00:00:10.000] MessageBox")) << result.out;
 }
 
+// The last line that shows the main window, without what follows it on the line (the
+// dialog, when it is open).
+std::string LastWindowLine(const std::string& out) {
+  const size_t at = out.rfind("] Teletext Skimlo | ");
+  if (at == std::string::npos) return "";
+  std::string line = out.substr(at, out.find('\n', at) - at);
+  return line.substr(0, line.find(" || "));
+}
+
+// From 45 MHz, between the channels of the CCIR plan, the fine search steps up 0.05 MHz
+// every 300 ms and stops on the first step that shows a picture: 49.50, where the built-in
+// station's capture range (49.75 MHz, 0.25 either way) begins and reception is noisy but
+// holds video and teletext. OK stores it, and the program comes up on it next time.
+TEST(Program, FineSearchFindsTheStationAndARestartComesUpOnIt) {
+  ProgramSetup setup({}, "virtual", "[GENERAL]\nOUTPUTDIR=%PAGES%\n[VARS]\nFREQUENCE=45\n");
+  ProgramResult result =
+      setup.Run({"--do", "click sbTuner; click cbFine; click btAutoUp; wait 40000; click btSet",
+                 "--run-for", "50"});
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  std::string shown = LastWindowLine(result.out);
+  EXPECT_TRUE(Has(shown, "paVideo=lime")) << shown;
+  EXPECT_TRUE(Has(shown, "paTTX=lime")) << shown;
+  EXPECT_TRUE(Has(shown, "stFreq=\"49.50\"")) << shown;
+  std::ifstream in(setup.dir() + "ttxskimlo.ini");
+  const std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(Has(ini, "FREQUENCE=49.50\r\n")) << ini;
+
+  // The tuner stands on the station from power-on; only the tuning a second after the
+  // start tells whether the program keeps it: at 45 MHz the picture would go.
+  result = setup.Run({"--run-for", "10"});
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  shown = LastWindowLine(result.out);
+  EXPECT_TRUE(Has(shown, "paVideo=lime")) << shown;
+  EXPECT_TRUE(Has(shown, "stFreq=\"49.50\"")) << shown;
+}
+
 // A script naming a control the program has not stops it before its window shows.
 TEST(Program, ScriptWithAnUnknownControlStopsBeforeTheStart) {
   ProgramSetup setup({}, "virtual", kBuildIni);
