@@ -5,23 +5,17 @@
 #ifndef CAPTURE_TESTS_PROGRAM_RUN_H
 #define CAPTURE_TESTS_PROGRAM_RUN_H
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "machines.h"
-
-extern char** environ;
 
 namespace capturetest {
 
@@ -71,47 +65,27 @@ class ProgramSetup {
   pid_t Start(const std::vector<std::string>& args) {
     std::vector<std::string> all = {dir_ + "ttxskimlo", "--headless", "--machine", machine()};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string outFile = dir_ + "out.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     started_ = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return StartChild(all, dir_ + "out.txt");
   }
 
   // Waits for the program started last to end.
   ProgramResult Wait(pid_t pid) const {
     ProgramResult result;
-    int status = 0;
-    if (pid > 0 && wait4(pid, &status, 0, &result.usage) == pid)
-      result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exitCode = WaitForChild(pid, result.usage);
     result.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     result.out = OutputSoFar();
     return result;
   }
 
-  std::string OutputSoFar() const {
-    std::ifstream in(dir_ + "out.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string OutputSoFar() const { return FileContents(dir_ + "out.txt"); }
 
   // The files in pages/, by name.
   std::map<std::string, std::string> Files() const {
     std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(pages())) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      files[entry.path().filename().string()].assign(std::istreambuf_iterator<char>(in),
-                                                     std::istreambuf_iterator<char>());
-    }
+    for (const auto& entry : std::filesystem::directory_iterator(pages()))
+      files[entry.path().filename().string()] = FileContents(entry.path());
     return files;
   }
 

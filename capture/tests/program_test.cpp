@@ -104,8 +104,7 @@ TEST(Program, FineSearchFindsTheStationAndARestartComesUpOnIt) {
   EXPECT_TRUE(Has(shown, "paVideo=lime")) << shown;
   EXPECT_TRUE(Has(shown, "paTTX=lime")) << shown;
   EXPECT_TRUE(Has(shown, "stFreq=\"49.50\"")) << shown;
-  std::ifstream in(setup.dir() + "ttxskimlo.ini");
-  const std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string ini = FileContents(setup.dir() + "ttxskimlo.ini");
   EXPECT_TRUE(Has(ini, "FREQUENCE=49.50\r\n")) << ini;
 
   // The tuner stands on the station from power-on; only the tuning a second after the
