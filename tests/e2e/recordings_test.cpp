@@ -82,7 +82,8 @@ TEST(Recordings, ParallelServiceGivesEveryPageItsOwnRows) {
 }
 
 // ARTE names the French option in its headers: in UTF-8 its accents come out as sent,
-// where the Czech table of the default writes other letters in their place.
+// where the Czech table of the default writes other letters in their place. It sends its
+// magazines serially, and says so, so auto mode files what serial mode does.
 TEST(Recordings, Utf8WritesTheNationalOptionOfTheService) {
   const char* arte = "arte-tnt-dvbt-teletext.t42";
   const Received czech = Receive(arte, TMagazineMode::Serial, TPageTextMode::Czech);
@@ -93,6 +94,7 @@ TEST(Recordings, Utf8WritesTheNationalOptionOfTheService) {
   EXPECT_TRUE(Has(utf8.files, 0x102, "Véronique Cayla"));
   EXPECT_TRUE(Has(czech.files, 0x102, "V#ronique Cayla"));
   EXPECT_EQ(utf8.pages, czech.pages);
+  EXPECT_EQ(Receive(arte, TMagazineMode::Auto, TPageTextMode::Utf8).files, utf8.files);
   for (const auto& [number, file] : utf8.files)
     EXPECT_TRUE(LinesOfFortyCharacters(file)) << std::hex << "page " << number;
 }
