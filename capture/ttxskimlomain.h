@@ -16,6 +16,7 @@
 #include <Messages.hpp>
 #include <StdCtrls.hpp>
 
+#include "captureoptions.h"
 #include "pagestore.h"
 #include "threadmessages.h"
 
@@ -67,6 +68,7 @@ class TVornakMainForm : public TForm {
   TPage* RetryPage = nullptr;  // a snapshot waiting for another attempt; owned
   AnsiString Prefix;           // page file names: OutputDir, Prefix, ".", three hex digits
   AnsiString OutputDir;
+  TPageTextMode PageText = TPageTextMode::Czech;  // how page files are written (TEXT)
   Extended Frequency = 0;  // the tuned frequency, MHz
 
   BEGIN_MESSAGE_MAP

@@ -112,7 +112,7 @@ TEST(CaptureChain, HeavyNoiseBreaksNothing) {
 // A recording played once through the chain files exactly what the capture thread
 // files when the same packets are handed to it straight, in the same order.
 TEST(CaptureChain, RecordingArrivesAsRecorded) {
-  const std::string recording = teste2e::RecordingPath("bbc1-ceefax-2006-01-22.t42");
+  const std::string recording = std::string(E2E_TEST_DATA) + "/bbc1-ceefax-2006-01-22.t42";
   const Outcome chained = Receive({"t42once:" + recording}, 2 * kMinute);
 
   testcapture::Rig straight;

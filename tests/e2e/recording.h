@@ -12,10 +12,6 @@
 
 namespace teste2e {
 
-inline std::string RecordingPath(const std::string& name) {
-  return std::string(E2E_TEST_DATA) + "/" + name;
-}
-
 // Queues every 42-byte packet of the file, address bytes as recorded. Returns how many.
 inline size_t QueueRecording(testsupport::FakeTele& tele, const std::string& path) {
   std::ifstream in(path, std::ios::binary);

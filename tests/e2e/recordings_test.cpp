@@ -25,7 +25,7 @@ struct Received {
 
 Received Receive(const std::string& recording, TMagazineMode magazines, TPageTextMode text) {
   testcapture::Rig rig(magazines);
-  EXPECT_GT(teste2e::QueueRecording(*rig.tele, teste2e::RecordingPath(recording)), 0u);
+  EXPECT_GT(teste2e::QueueRecording(*rig.tele, std::string(E2E_TEST_DATA) + "/" + recording), 0u);
   teste2e::WindowPlayer player(rig.thread);
   player.text = text;
   player.Play(kPlayMs);
