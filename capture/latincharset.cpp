@@ -9,7 +9,7 @@ namespace {
 // The thirteen codes whose character depends on the national option (EN 300 706,
 // table 36), and what each option puts there.
 constexpr std::array<uint8_t, 13> kNationalCodes = {0x23, 0x24, 0x40, 0x5B, 0x5C, 0x5D, 0x5E,
-                                                   0x5F, 0x60, 0x7B, 0x7C, 0x7D, 0x7E};
+                                                    0x5F, 0x60, 0x7B, 0x7C, 0x7D, 0x7E};
 
 using Subset = std::array<char32_t, kNationalCodes.size()>;
 
@@ -30,7 +30,9 @@ constexpr std::array<Subset, kNationalOptions> kSubsets = {{
 constexpr int kControlByte = 7;  // Hamming 8/4: C11, C12, C13, C14 from the lowest bit
 
 // Sextant cells as bits 0 to 5 (top left, top right, middle left, ... bottom right).
-int SextantsOf(int code) { return (code & 0x1F) | (code & 0x40) >> 1; }
+int SextantsOf(int code) {
+  return (code & 0x1F) | (code & 0x40) >> 1;
+}
 
 }  // namespace
 
@@ -53,11 +55,16 @@ char32_t MosaicChar(int code) {
   // order of these bits; empty, full and the two half columns are elsewhere.
   const int cells = SextantsOf(code);
   switch (cells) {
-    case 0: return U' ';
-    case 0b010101: return U'▌';
-    case 0b101010: return U'▐';
-    case 0b111111: return U'█';
-    default: return 0x1FB00 + cells - 1 - (cells > 0b010101) - (cells > 0b101010);
+    case 0:
+      return U' ';
+    case 0b010101:
+      return U'▌';
+    case 0b101010:
+      return U'▐';
+    case 0b111111:
+      return U'█';
+    default:
+      return 0x1FB00 + cells - 1 - (cells > 0b010101) - (cells > 0b101010);
   }
 }
 

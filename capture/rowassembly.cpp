@@ -20,7 +20,7 @@ bool IsStoredPage(int page) { return page >= 0x100 && page <= 0x899; }
 
 constexpr int kHeaderTextFirst = 8;  // data bytes 8 to 39: the header line after the page address
 constexpr int kHeaderTextLength = 32;
-constexpr int kControlByte = 7;      // C11 to C14 (EN 300 706, 9.3.1.3)
+constexpr int kControlByte = 7;        // C11 to C14 (EN 300 706, 9.3.1.3)
 constexpr int kMagazineSerialBit = 1;  // C11
 
 // The library reports a subcode it cannot decode as 254, which is also the number of

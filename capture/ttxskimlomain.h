@@ -68,7 +68,8 @@ class TVornakMainForm : public TForm {
   TPage* RetryPage = nullptr;  // a snapshot waiting for another attempt; owned
   AnsiString Prefix;           // page file names: OutputDir, Prefix, ".", three hex digits
   AnsiString OutputDir;
-  TPageTextMode PageText = TPageTextMode::Czech;  // how page files are written (TEXT)
+  // How the page files are written (GENERAL TEXT).
+  TPageTextMode PageText = TPageTextMode::Czech;
   Extended Frequency = 0;  // the tuned frequency, MHz
 
   BEGIN_MESSAGE_MAP

@@ -37,8 +37,7 @@ class Rig {
   static constexpr const char* kFirmware = "system32/KELDRIN.BIN";
 
   // `profile` is the whole machine profile; the default is the virtual test machine.
-  explicit Rig(const std::string& profile = "",
-               TMagazineMode magazines = TMagazineMode::Serial)
+  explicit Rig(const std::string& profile = "", TMagazineMode magazines = TMagazineMode::Serial)
       : machine_(profile.empty() ? std::make_unique<pc::testing::VirtualMachine>(
                                        "", pc::testing::TestMachine::Files{{kFirmware, "abc"}})
                                  : std::make_unique<pc::testing::TestMachine>(

@@ -73,8 +73,9 @@ TEST(Program, ParallelServiceInUtf8WithItsSettings) {
   const std::map<std::string, std::string> files = setup.Files();
   EXPECT_EQ(files, FilesOfTheRecording(TMagazineMode::Auto, TPageTextMode::Utf8));
   ASSERT_TRUE(files.count("CT1.104"));
-  EXPECT_TRUE(Has(files.at("CT1.104"), " Lib Dems focus on Oaten fall-out       \r\n"
-                                       " Liberal Democrats are assessing the    \r\n"))
+  EXPECT_TRUE(Has(files.at("CT1.104"),
+                  " Lib Dems focus on Oaten fall-out       \r\n"
+                  " Liberal Democrats are assessing the    \r\n"))
       << files.at("CT1.104");
 }
 

@@ -72,9 +72,10 @@ TEST(Recordings, ParallelServiceGivesEveryPageItsOwnRows) {
   EXPECT_EQ(automatic.ownRowsOnly, automatic.pages);
   EXPECT_LT(serial.ownRowsOnly, serial.pages / 10);
 
-  const std::string story = " Lib Dems focus on Oaten fall-out       \r\n"
-                            " Liberal Democrats are assessing the    \r\n"
-                            " damage caused by Mark Oaten's          \r\n";
+  const std::string story =
+      " Lib Dems focus on Oaten fall-out       \r\n"
+      " Liberal Democrats are assessing the    \r\n"
+      " damage caused by Mark Oaten's          \r\n";
   EXPECT_TRUE(Has(automatic.files, 0x104, story));
   EXPECT_FALSE(Has(serial.files, 0x104, story));
   for (const auto& [number, file] : automatic.files)
@@ -90,7 +91,9 @@ TEST(Recordings, Utf8WritesTheNationalOptionOfTheService) {
   const Received utf8 = Receive(arte, TMagazineMode::Serial, TPageTextMode::Utf8);
 
   EXPECT_TRUE(Has(utf8.files, 0x101, "Sous-titrage français"));
-  EXPECT_TRUE(Has(czech.files, 0x101, "Sous-titrage fran\x9A" "ais"));  // s caron
+  EXPECT_TRUE(Has(czech.files, 0x101,
+                  "Sous-titrage fran\x9A"
+                  "ais"));  // s caron
   EXPECT_TRUE(Has(utf8.files, 0x102, "Véronique Cayla"));
   EXPECT_TRUE(Has(czech.files, 0x102, "V#ronique Cayla"));
   EXPECT_EQ(utf8.pages, czech.pages);
