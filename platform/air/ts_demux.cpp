@@ -76,7 +76,10 @@ TsDemux::~TsDemux() = default;
 
 TsDemux::Stream& TsDemux::StreamOf(uint16_t pid) {
   auto& s = streams_[pid];
-  if (!s) s = std::make_unique<Stream>();
+  if (!s) {
+    s = std::make_unique<Stream>();
+    known_.push_back(pid);
+  }
   return *s;
 }
 
@@ -87,9 +90,10 @@ void TsDemux::Feed(const uint8_t* data, size_t size) {
 void TsDemux::Finish() {
   framer_.Finish([this](const uint8_t* p) { TakePacket(p); });
   TraceFraming();
-  for (size_t pid = 0; pid < kPidCount; ++pid) {
+  for (size_t i = 0; i < known_.size(); ++i) {
+    const uint16_t pid = known_[i];
     Stream* s = streams_[pid].get();
-    if (s && s->pesOpen) ClosePes(uint16_t(pid), *s, false);
+    if (s && s->pesOpen) ClosePes(pid, *s, false);
   }
   ConsiderChoice(true);
   Prune();
@@ -100,8 +104,8 @@ TsCounts TsDemux::counts() const {
   c.packets = framer_.counts().packets;
   c.skippedBytes = framer_.counts().skippedBytes;
   c.cutPackets = framer_.counts().cutPackets;
-  for (const auto& s : streams_)
-    if (s) c.badSections += s->sections.badSections();
+  for (const uint16_t pid : known_)
+    if (streams_[pid]) c.badSections += streams_[pid]->sections.badSections();
   return c;
 }
 
@@ -337,12 +341,14 @@ void TsDemux::Choose(uint16_t pid, const std::string& why) {
 // Forgets every stream but the chosen one (not while one of them is in use).
 void TsDemux::Prune() {
   pruned_ = true;
-  for (size_t pid = 0; pid < kPidCount; ++pid) {
+  for (const uint16_t pid : known_) {
     auto& s = streams_[pid];
     if (!s || (chosen_ && pid == *chosen_)) continue;
     counts_.badSections += s->sections.badSections();
     s.reset();
   }
+  known_.clear();
+  if (chosen_ && streams_[*chosen_]) known_.push_back(*chosen_);
   programmes_.clear();
   pmts_.clear();
   teletextPids_.clear();

@@ -90,6 +90,7 @@ class TsDemux {
   TsCounts counts_;
   std::optional<uint16_t> chosen_;
   std::vector<std::unique_ptr<Stream>> streams_;  // by PID; none: not looked at yet
+  std::vector<uint16_t> known_;                   // the PIDs that have a stream
   bool pruned_ = false;  // the streams other than the chosen one are gone
 
   // While choosing: the programme tables and the PIDs that carried teletext.
