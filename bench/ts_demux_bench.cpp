@@ -25,9 +25,11 @@ std::vector<uint8_t> Multiplex() {
   std::vector<uint8_t> mux;
   uint8_t continuity = 0;
   for (size_t at = 0; at < teletext.size(); at += air::kTsPacketSize) {
-    mux.insert(mux.end(), teletext.begin() + long(at), teletext.begin() + long(at + air::kTsPacketSize));
+    mux.insert(mux.end(), teletext.begin() + long(at),
+               teletext.begin() + long(at + air::kTsPacketSize));
     for (int i = 0; i < 9; ++i) {
-      uint8_t video[air::kTsPacketSize] = {air::kTsSync, 0x01, 0x00, uint8_t(0x10 | continuity++ % 16)};
+      uint8_t video[air::kTsPacketSize] = {air::kTsSync, 0x01, 0x00,
+                                           uint8_t(0x10 | continuity++ % 16)};
       if (i == 0) {
         video[1] |= 0x40;
         const uint8_t start[] = {0, 0, 1, 0xE0, 0, 0, 0x80, 0x80, 5};

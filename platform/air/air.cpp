@@ -42,8 +42,8 @@ std::optional<int64_t> ParseMHz(std::string_view text) {
   return std::llround(mhz * 1000);
 }
 
-Result<std::unique_ptr<Source>> MakeSource(const std::string& source_text, const PathResolver& resolve,
-                                           bool realClock) {
+Result<std::unique_ptr<Source>> MakeSource(const std::string& source_text,
+                                           const PathResolver& resolve, bool realClock) {
   using R = Result<std::unique_ptr<Source>>;
   if (auto signal = MakeSignalSource(source_text, resolve, realClock)) return std::move(*signal);
   if (source_text == "builtin") return std::unique_ptr<Source>(std::make_unique<SerialScheduler>(MakeBuiltinProgramme()));
@@ -68,7 +68,8 @@ Result<std::unique_ptr<Source>> MakeSource(const std::string& source_text, const
         ToTeletext(title, option), option, std::move(pages.value()))));
   }
   return R::Fail("unknown source \"" + source_text +
-                 "\" (builtin, t42:PATH, t42once:PATH, tti:DIR, ts:PATH, tsonce:PATH or t42live:PATH)");
+                 "\" (builtin, t42:PATH, t42once:PATH, tti:DIR, ts:PATH, tsonce:PATH or "
+                 "t42live:PATH)");
 }
 
 Result<Air> Air::Build(const std::vector<StationSpec>& specs, const AirSettings& settings,

@@ -87,7 +87,7 @@ std::optional<int64_t> ParseMHz(std::string_view text);
 
 // One source from its profile form: builtin, t42:PATH, t42once:PATH, tti:DIR, and the
 // signals of signal_sources.h.
-Result<std::unique_ptr<Source>> MakeSource(const std::string& source_text, const PathResolver& resolve,
-                                           bool realClock = false);
+Result<std::unique_ptr<Source>> MakeSource(const std::string& source_text,
+                                           const PathResolver& resolve, bool realClock = false);
 
 }  // namespace air

@@ -140,8 +140,8 @@ void LiveSource::Arrived(const PacketBytes& packet) {
 void LiveSource::Ended() {
   if (demux_) demux_->Finish();
   if (!partial_.empty())
-    std::fprintf(stderr, "Air: %s: last %zu bytes are not a whole packet, dropped\n",
-                 name_.c_str(), partial_.size());
+    std::fprintf(stderr, "Air: %s: last %zu bytes are not a whole packet, dropped\n", name_.c_str(),
+                 partial_.size());
   {
     std::lock_guard<std::mutex> guard(mu_);
     if (demux_) tsCounts_ = demux_->counts();

@@ -31,13 +31,13 @@ class LiveSource : public Source {
   enum class Format { kT42, kTs };
 
   struct Counts {
-    uint64_t bytes = 0;            // read from the input
-    uint64_t packets = 0;          // teletext packets that arrived
-    uint64_t sent = 0;             // of them, sent on air
-    uint64_t fieldsWithData = 0;   // fields that carried packets
-    uint64_t fieldsWithout = 0;    // fields sent while nothing waited
-    uint64_t overflows = 0;        // the device lost data before it was read
-    bool ended = false;            // the input has ended
+    uint64_t bytes = 0;           // read from the input
+    uint64_t packets = 0;         // teletext packets that arrived
+    uint64_t sent = 0;            // of them, sent on air
+    uint64_t fieldsWithData = 0;  // fields that carried packets
+    uint64_t fieldsWithout = 0;   // fields sent while nothing waited
+    uint64_t overflows = 0;       // the device lost data before it was read
+    bool ended = false;           // the input has ended
   };
 
   // Opens `path` ("-": standard input) without waiting for a writer to come. `pid` only

@@ -16,12 +16,17 @@ constexpr std::array<uint32_t, 256> MakeCrcTable() {
 }
 constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
-uint16_t Pid(const uint8_t* p) { return uint16_t((p[0] & 0x1F) << 8 | p[1]); }
-size_t Length12(const uint8_t* p) { return size_t((p[0] & 0x0F) << 8 | p[1]); }
+uint16_t Pid(const uint8_t* p) {
+  return uint16_t((p[0] & 0x1F) << 8 | p[1]);
+}
+size_t Length12(const uint8_t* p) {
+  return size_t((p[0] & 0x0F) << 8 | p[1]);
+}
 
 // The part of a long-form section between its 8-byte header and its CRC, when the section
 // is of `table` and currently applicable.
-bool Body(const uint8_t* s, size_t size, uint8_t table, const uint8_t** begin, const uint8_t** end) {
+bool Body(const uint8_t* s, size_t size, uint8_t table, const uint8_t** begin,
+          const uint8_t** end) {
   if (size < 12 || s[0] != table || !(s[1] & 0x80) || !(s[5] & 0x01)) return false;
   *begin = s + 8;
   *end = s + size - 4;

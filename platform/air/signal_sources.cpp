@@ -41,8 +41,7 @@ Result<std::pair<std::string, std::optional<uint16_t>>> SplitPid(const std::stri
   char* end = nullptr;
   const long pid = std::strtol(number.c_str(), &end, 0);
   if (*end != '\0') return std::pair<std::string, std::optional<uint16_t>>{text, std::nullopt};
-  if (pid < 0 || pid > kLastPid)
-    return R::Fail("PID " + number + " is out of range (0 to 0x1FFE)");
+  if (pid < 0 || pid > kLastPid) return R::Fail("PID " + number + " is out of range (0 to 0x1FFE)");
   return std::pair<std::string, std::optional<uint16_t>>{text.substr(0, hash), uint16_t(pid)};
 }
 
@@ -65,8 +64,10 @@ std::optional<Result<std::unique_ptr<Source>>> MakeSignalSource(const std::strin
   if (path != "-") path = resolve(path);
   if (t42 || IsLive(path)) {
     if (!realClock)
-      return R::Fail(source_text + " is a live signal: it needs the real clock (Clock=real in [Machine])");
-    return AsSource(LiveSource::Open(path, t42 ? LiveSource::Format::kT42 : LiveSource::Format::kTs, pid));
+      return R::Fail(source_text +
+                     " is a live signal: it needs the real clock (Clock=real in [Machine])");
+    return AsSource(
+        LiveSource::Open(path, t42 ? LiveSource::Format::kT42 : LiveSource::Format::kTs, pid));
   }
   return AsSource(TsSource::Load(path, pid, ts));
 }

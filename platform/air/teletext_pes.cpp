@@ -30,7 +30,9 @@ uint64_t TimeStamp(const uint8_t* p) {
 
 }  // namespace
 
-uint8_t ReverseBits(uint8_t b) { return kReversal[b]; }
+uint8_t ReverseBits(uint8_t b) {
+  return kReversal[b];
+}
 
 PesStart ParsePesStart(const uint8_t* p, size_t size) {
   PesStart start;
@@ -64,7 +66,8 @@ PesStart ParsePesStart(const uint8_t* p, size_t size) {
     start.pts = TimeStamp(p + 9);
   }
   const uint8_t id = p[start.dataStart];
-  start.kind = id >= kFirstEbuDataId && id <= kLastEbuDataId ? PesStart::kTeletext : PesStart::kOther;
+  start.kind =
+      id >= kFirstEbuDataId && id <= kLastEbuDataId ? PesStart::kTeletext : PesStart::kOther;
   return start;
 }
 

@@ -18,10 +18,10 @@ namespace air {
 inline constexpr uint8_t kPrivateStream1 = 0xBD;
 
 struct TeletextLine {
-  PacketBytes bytes{};      // as the card slices them
-  bool firstField = true;   // field_parity
-  uint8_t lineOffset = 0;   // 7 to 22 within its field, 0 when not said
-  bool subtitle = false;    // data unit 0x03
+  PacketBytes bytes{};     // as the card slices them
+  bool firstField = true;  // field_parity
+  uint8_t lineOffset = 0;  // 7 to 22 within its field, 0 when not said
+  bool subtitle = false;   // data unit 0x03
 };
 
 struct TeletextPes {
@@ -32,11 +32,11 @@ struct TeletextPes {
 // What the start of a PES packet says about it.
 struct PesStart {
   enum Kind {
-    kTeletext,     // private stream 1 with an EBU data_identifier
-    kOther,        // a PES packet of another kind (audio in private stream 1, ...)
-    kScrambled,    // PES_scrambling_control set
-    kBroken,       // not a PES packet start, or its header does not fit
-    kIncomplete,   // too few bytes yet to tell
+    kTeletext,    // private stream 1 with an EBU data_identifier
+    kOther,       // a PES packet of another kind (audio in private stream 1, ...)
+    kScrambled,   // PES_scrambling_control set
+    kBroken,      // not a PES packet start, or its header does not fit
+    kIncomplete,  // too few bytes yet to tell
   } kind = kIncomplete;
   size_t size = 0;       // whole packet from its start code; 0: until the next one starts
   size_t dataStart = 0;  // offset of the data_identifier

@@ -166,9 +166,8 @@ void TsDemux::TakePacket(const uint8_t* p) {
   }
   if (h->hasPayload) {
     if (s->psi)
-      s->sections.Add(*h, [&](const uint8_t* section, size_t size) {
-        TakeSection(pid, section, size);
-      });
+      s->sections.Add(
+          *h, [&](const uint8_t* section, size_t size) { TakeSection(pid, section, size); });
     else if (s->pes)
       TakePesPayload(pid, *s, *h);
   }
@@ -272,8 +271,8 @@ void TsDemux::ClosePes(uint16_t pid, Stream& s, bool lost) {
       DecodeDataUnits(s.pesBytes.data() + start.dataStart, end - start.dataStart, whole, pes);
   if (rejected) {
     counts_.badUnits += rejected;
-    Trace("%s: %zu teletext data units of a wrong form on PID %s, skipped", name_.c_str(),
-          rejected, Hex(pid).c_str());
+    Trace("%s: %zu teletext data units of a wrong form on PID %s, skipped", name_.c_str(), rejected,
+          Hex(pid).c_str());
   }
   Deliver(pid, s, std::move(pes));
 }
@@ -297,8 +296,9 @@ void TsDemux::Deliver(uint16_t pid, Stream& s, TeletextPes&& pes) {
 
 void TsDemux::ConsiderChoice(bool final) {
   if (chosen_) return;
-  const bool patWhole = !patSections_.empty() &&
-                        std::all_of(patSections_.begin(), patSections_.end(), [](bool b) { return b; });
+  const bool patWhole =
+      !patSections_.empty() &&
+      std::all_of(patSections_.begin(), patSections_.end(), [](bool b) { return b; });
   bool pmtsWhole = patWhole;
   std::optional<std::pair<uint16_t, uint16_t>> marked;  // PID and programme
   for (const auto& programme : programmes_) {

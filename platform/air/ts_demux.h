@@ -39,8 +39,8 @@ struct TsCounts {
   uint64_t pes = 0;              // teletext PES packets decoded (whole or in part)
   uint64_t lines = 0;            // teletext packets delivered
   uint64_t damage() const {
-    return skippedBytes + cutPackets + transportErrors + continuityGaps + scrambled +
-           badSections + badPes + badUnits;
+    return skippedBytes + cutPackets + transportErrors + continuityGaps + scrambled + badSections +
+           badPes + badUnits;
   }
 };
 
@@ -91,11 +91,11 @@ class TsDemux {
   std::optional<uint16_t> chosen_;
   std::vector<std::unique_ptr<Stream>> streams_;  // by PID; none: not looked at yet
   std::vector<uint16_t> known_;                   // the PIDs that have a stream
-  bool pruned_ = false;  // the streams other than the chosen one are gone
+  bool pruned_ = false;                           // the streams other than the chosen one are gone
 
   // While choosing: the programme tables and the PIDs that carried teletext.
   std::vector<PatSection::Programme> programmes_;
-  std::vector<bool> patSections_;  // which sections of the PAT have come
+  std::vector<bool> patSections_;        // which sections of the PAT have come
   std::map<uint16_t, PmtSection> pmts_;  // by programme number
   std::vector<uint16_t> teletextPids_;   // in the order their first teletext PES ended
   uint64_t pesWhileChoosing_ = 0;

@@ -30,7 +30,8 @@ std::optional<TsHeader> ParseTsHeader(const uint8_t* p) {
 TsFramer::Chain TsFramer::ChainAt(size_t at, bool final) const {
   const size_t n = buffer_.size();
   if (buffer_[at] != kTsSync) return Chain::No;
-  if (at + kTsPacketSize < n) return buffer_[at + kTsPacketSize] == kTsSync ? Chain::Yes : Chain::No;
+  if (at + kTsPacketSize < n)
+    return buffer_[at + kTsPacketSize] == kTsSync ? Chain::Yes : Chain::No;
   if (!final) return Chain::Unknown;
   return at + kTsPacketSize == n ? Chain::Yes : Chain::Cut;
 }

@@ -19,10 +19,10 @@ struct TsHeader {
   bool transportError = false;  // the demodulator could not correct the packet
   bool unitStart = false;       // a PES packet or a PSI section starts in this payload
   uint16_t pid = 0;
-  uint8_t scrambling = 0;       // transport_scrambling_control; 0: not scrambled
-  uint8_t continuity = 0;       // counts packets with payload, modulo 16
+  uint8_t scrambling = 0;  // transport_scrambling_control; 0: not scrambled
+  uint8_t continuity = 0;  // counts packets with payload, modulo 16
   bool hasPayload = false;
-  bool discontinuity = false;   // from the adaptation field: the counter may jump here
+  bool discontinuity = false;  // from the adaptation field: the counter may jump here
   const uint8_t* payload = nullptr;
   size_t payloadSize = 0;
 };

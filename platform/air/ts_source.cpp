@@ -49,8 +49,9 @@ Result<std::unique_ptr<TsSource>> TsSource::Load(const std::string& path,
   if (!in) return R::Fail(path + ": cannot open the recording");
   std::vector<TeletextPes> stream;
   std::string why;
-  TsDemux demux(path, pid, {[&](TeletextPes&& pes) { stream.push_back(std::move(pes)); },
-                            [&](uint16_t, const std::string& reason) { why = reason; }});
+  TsDemux demux(path, pid,
+                {[&](TeletextPes&& pes) { stream.push_back(std::move(pes)); },
+                 [&](uint16_t, const std::string& reason) { why = reason; }});
   std::vector<char> chunk(1 << 20);
   while (in) {
     in.read(chunk.data(), std::streamsize(chunk.size()));

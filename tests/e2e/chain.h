@@ -34,9 +34,11 @@ class Chain {
     const std::string tail = "Windows=NT\nRegistry=system.reg\n" + std::string(card) +
                              "[Air]\n49.75=" + settings.source + "\n";
     const pc::testing::TestMachine::Files files{
-        {"system32/KELDRIN.BIN", std::string(image.begin(), image.end())}, {"system.reg", TeleService()}};
+        {"system32/KELDRIN.BIN", std::string(image.begin(), image.end())},
+        {"system.reg", TeleService()}};
     if (settings.realClock)
-      machine_ = std::make_unique<pc::testing::TestMachine>("[Machine]\nClock=real\n" + tail, files);
+      machine_ =
+          std::make_unique<pc::testing::TestMachine>("[Machine]\nClock=real\n" + tail, files);
     else
       machine_ = std::make_unique<pc::testing::VirtualMachine>(tail, files);
     thread_ = std::make_unique<tvornak>(-1);

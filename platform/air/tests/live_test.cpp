@@ -119,7 +119,8 @@ TEST(LiveSource, PipeOfPacketsWithAPause) {
   pipe.Write([&](int fd) {
     if (!WriteAll(fd, first.data(), first.size() * sizeof(air::PacketBytes))) return;
     pipe.WaitAtGate();
-    if (WriteAll(fd, second.data(), second.size() * sizeof(air::PacketBytes))) WriteAll(fd, "torn", 4);
+    if (WriteAll(fd, second.data(), second.size() * sizeof(air::PacketBytes)))
+      WriteAll(fd, "torn", 4);
   });
   air::LiveSource& source = *pipe.source;
 

@@ -55,8 +55,8 @@ long Missing(const Packets& all, const Packets& got) {
 
 // The damage counts only, for comparison.
 std::vector<uint64_t> Damage(const air::TsCounts& c) {
-  return {c.skippedBytes, c.cutPackets, c.transportErrors, c.continuityGaps,
-          c.scrambled,    c.badSections, c.badPes,         c.badUnits};
+  return {c.skippedBytes, c.cutPackets,  c.transportErrors, c.continuityGaps,
+          c.scrambled,    c.badSections, c.badPes,          c.badUnits};
 }
 
 TEST(TsDemux, TakesExactlyThePacketsOfTheExtractionInPiecesOfAnySize) {
@@ -106,7 +106,8 @@ TEST(TsDemux, DamageIsCountedAndSkipped) {
        [&](Bytes& ts) { ts[at(400, false) + 1] |= 0x80; },
        {.transportErrors = 1, .continuityGaps = 1},
        4},
-      {"PES packet without its start code", [&](Bytes& ts) { ts[at(500, true) + 6] = 0; },
+      {"PES packet without its start code",
+       [&](Bytes& ts) { ts[at(500, true) + 6] = 0; },
        {.badPes = 1},
        7},
       {"garbage between packets",
@@ -124,7 +125,8 @@ TEST(TsDemux, DamageIsCountedAndSkipped) {
        },
        {.cutPackets = 1, .continuityGaps = 1},
        4},
-      {"data unit of a wrong length", [&](Bytes& ts) { ts[at(800, true) + 4 + 46 + 1] = 0x2B; },
+      {"data unit of a wrong length",
+       [&](Bytes& ts) { ts[at(800, true) + 4 + 46 + 1] = 0x2B; },
        {.badUnits = 1},
        -1},
   };
@@ -171,12 +173,24 @@ TEST(TsDemux, ChoosesTheTeletextPid) {
     const char* why;
     size_t lines;
   } cases[] = {
-      {"two teletext PIDs", twice, {}, kArtePid,
-       "the first teletext stream in the PMT of programme 4006", 6412},
-      {"no PSI", withoutPsi, {}, kArtePid, "the first PID that carried teletext; the stream has no PAT",
+      {"two teletext PIDs",
+       twice,
+       {},
+       kArtePid,
+       "the first teletext stream in the PMT of programme 4006",
        6412},
-      {"two PIDs, no PSI", twiceWithoutPsi, {}, 0x52C,
-       "the first PID that carried teletext; the stream has no PAT", 6412},
+      {"no PSI",
+       withoutPsi,
+       {},
+       kArtePid,
+       "the first PID that carried teletext; the stream has no PAT",
+       6412},
+      {"two PIDs, no PSI",
+       twiceWithoutPsi,
+       {},
+       0x52C,
+       "the first PID that carried teletext; the stream has no PAT",
+       6412},
       {"the PID given", twice, 0x52C, 0x52C, "as given", 6412},
       {"a PID without teletext", twice, 0x100, 0x100, "as given", 0},
   };
@@ -237,7 +251,8 @@ TEST(TsSource, PlaysTheRecordingAtTheBroadcastPace) {
   std::unique_ptr<air::TsSource> source;
   const std::string said = CaptureLoad(&source, airtest::kArteTs, false);
   ASSERT_TRUE(source) << said;
-  EXPECT_NE(said.find("teletext PID 0x42C, the first teletext stream in the PMT"), std::string::npos)
+  EXPECT_NE(said.find("teletext PID 0x42C, the first teletext stream in the PMT"),
+            std::string::npos)
       << said;
   Packets played;
   std::vector<size_t> perField;
@@ -290,9 +305,11 @@ TEST(SignalSources, BadEntriesSayWhatIsWrong) {
       {"ts:/no/such.ts", "/no/such.ts: cannot open the recording"},
       {"tsonce:x.ts#0x2000", "PID 0x2000 is out of range (0 to 0x1FFE)"},
       {"ts:", "ts:: the path is missing"},
-      {"tsonce:" + tiny, tiny + ": no teletext found (0 TS packets, 0 teletext PES, 0 lines; 1 packet cut short)"},
+      {"tsonce:" + tiny,
+       tiny + ": no teletext found (0 TS packets, 0 teletext PES, 0 lines; 1 packet cut short)"},
       {"ts:" + airtest::kArteTs + "#0x100", airtest::kArteTs + ": no teletext found on PID 0x100"},
-      {"t42live:-", "t42live:- is a live signal: it needs the real clock (Clock=real in [Machine])"},
+      {"t42live:-",
+       "t42live:- is a live signal: it needs the real clock (Clock=real in [Machine])"},
   };
   for (const Case& c : cases) {
     auto air = air::Air::Build({{"500", c.source, "machine.ini:9"}}, {});
@@ -307,8 +324,8 @@ TEST(SignalSources, APidFollowsTheLastHash) {
     const char* path;
     std::optional<uint16_t> pid;
   } cases[] = {
-      {"a.ts#1068", "a.ts", 1068},   {"a.ts#0x42C", "a.ts", 0x42C}, {"a#1.ts", "a#1.ts", {}},
-      {"a.ts#", "a.ts#", {}},         {"a.ts#12x", "a.ts#12x", {}},  {"#8190", "", 8190},
+      {"a.ts#1068", "a.ts", 1068}, {"a.ts#0x42C", "a.ts", 0x42C}, {"a#1.ts", "a#1.ts", {}},
+      {"a.ts#", "a.ts#", {}},      {"a.ts#12x", "a.ts#12x", {}},  {"#8190", "", 8190},
   };
   for (const Case& c : cases) {
     auto split = air::SplitPid(c.text);
