@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -42,6 +43,10 @@ Result<std::unique_ptr<LiveSource>> LiveSource::Open(const std::string& path, Fo
 
 LiveSource::LiveSource(int fd, std::string name, Format format, std::optional<uint16_t> pid)
     : name_(std::move(name)), format_(format), fd_(fd), wake_(eventfd(0, EFD_CLOEXEC)) {
+  if (wake_ < 0) {  // without it the reader could not be stopped
+    std::perror("Air: live source");
+    std::abort();
+  }
   if (format_ == Format::kTs) {
     TsDemux::Output output;
     output.pes = [this](TeletextPes&& pes) {
@@ -63,7 +68,7 @@ LiveSource::~LiveSource() {
   }
   changed_.notify_all();
   const uint64_t one = 1;
-  if (wake_ >= 0 && write(wake_, &one, sizeof one) < 0) std::perror("Air: live source");
+  if (write(wake_, &one, sizeof one) < 0) std::perror("Air: live source");
   reader_.join();
   const Counts c = counts();
   Trace("%s: %" PRIu64 " packets arrived, %" PRIu64 " sent; %" PRIu64
@@ -71,7 +76,7 @@ LiveSource::~LiveSource() {
         name_.c_str(), c.packets, c.sent, c.fieldsWithData, c.fieldsWithout,
         c.ended ? "; the input ended" : "");
   if (format_ == Format::kTs) Trace("%s: %s", name_.c_str(), Describe(tsCounts()).c_str());
-  if (wake_ >= 0) close(wake_);
+  close(wake_);
   close(fd_);
 }
 
@@ -84,7 +89,7 @@ void LiveSource::Read() {
       if (stop_) return;
     }
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
-    if (poll(fds, wake_ >= 0 ? 2 : 1, -1) < 0) {
+    if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
