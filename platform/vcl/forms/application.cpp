@@ -83,6 +83,8 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::ProcessMessages() {
+  // The person's input too, as the window system's queue holds it.
+  vcl::CurrentFrontend().Poll();
   while (!Terminated && HandleOne()) {
   }
   CheckRunFor();

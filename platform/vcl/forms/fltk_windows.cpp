@@ -17,6 +17,7 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Input_Choice.H>
+#include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Progress.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/fl_ask.H>
@@ -152,6 +153,9 @@ class Window : public Fl_Double_Window {
 
 class Fltk : public Frontend {
  public:
+  // Width of a combo box's arrow button.
+  static constexpr int kComboArrow = 17;
+
   // Windows are brought up to date at most every 10 ms of wall time while the loop is
   // busy, and always before it waits.
   void Refresh() override {
@@ -254,7 +258,7 @@ class Fltk : public Frontend {
     if (form->Visible && form == Application->ActiveForm()) {
       TWinControl* focus = form->ActiveControl.get();
       auto it = focus ? widgets_.find(focus) : widgets_.end();
-      if (it != widgets_.end() && Fl::focus() != it->second) it->second->take_focus();
+      if (it != widgets_.end() && !it->second->contains(Fl::focus())) it->second->take_focus();
     }
   }
 
@@ -267,20 +271,74 @@ class Fltk : public Frontend {
     }
   }
 
+  // An edit box whose edits the toolkit makes itself (pastes) reach the control as the
+  // user's. Keys go to the window, which passes them on.
+  static Fl_Input* NewInput(TEdit* edit, int x, int y, int w, int h) {
+    auto* input = new Hooked<Fl_Input>(edit, x, y, w, h);
+    input->when(FL_WHEN_CHANGED);
+    input->callback(
+        [](Fl_Widget* widget, void* e) {
+          auto* in = static_cast<Fl_Input*>(widget);
+          std::string text = in->value();
+          int caret = in->position();
+          auto* edit = static_cast<TEdit*>(e);
+          Application->PostInput([edit, text, caret] { edit->UserEdit(text, caret); });
+        },
+        edit);
+    return input;
+  }
+
+  // A combo box: its edit box and an arrow button that drops its list down. Picking an
+  // entry is the user's pick.
+  static Fl_Widget* NewCombo(TComboBox* combo, int x, int y, int w, int h) {
+    auto* group = new Hooked<Fl_Group>(combo, x, y, w, h);
+    const int arrow = std::min(kComboArrow, w / 2);
+    Fl_Input* input = NewInput(combo, x, y, w - arrow, h);
+    auto* list = new Fl_Menu_Button(x + w - arrow, y, arrow, h);
+    list->clear_visible_focus();
+    list->callback(
+        [](Fl_Widget* widget, void* c) {
+          auto* combo = static_cast<TComboBox*>(c);
+          const int index = static_cast<Fl_Menu_Button*>(widget)->value();
+          Application->PostInput([combo, index] { user::Pick(combo, index); });
+        },
+        combo);
+    group->resizable(input);
+    group->end();
+    return group;
+  }
+
+  static void SyncInput(Fl_Input* input, TEdit* edit) {
+    if (edit->Text.get() != input->value()) input->value(edit->Text.get().c_str());
+    input->textfont(edit->Font->Style.Contains(fsBold) ? FL_HELVETICA_BOLD : FL_HELVETICA);
+    input->textsize(edit->Font->Pixels());
+    input->color(ToFl(edit->Color));
+    input->readonly(edit->ReadOnly);
+    input->position(edit->SelStart + edit->SelLength, edit->SelStart);
+    input->box(FL_DOWN_BOX);
+  }
+
+  static void SyncList(Fl_Menu_Button* list, TStrings* items) {
+    list->clear();
+    for (int i = 0; i < items->Count; ++i) {
+      // The menu takes '/' for a submenu, a backslash for an escape, '&' for a shortcut.
+      std::string label;
+      for (char ch : items->Strings[i]) {
+        if (ch == '/' || ch == '\\') label += '\\';
+        if (ch == '&') label += '&';
+        label += ch;
+      }
+      list->add(label.c_str());
+    }
+    list->box(FL_UP_BOX);
+    list->label("@-22>");
+    list->labelsize(8);
+  }
+
   Fl_Widget* Create(TControl* c, int x, int y) {
     const int w = std::max(1, c->Width), h = std::max(1, c->Height);
-    if (auto* edit = dynamic_cast<TEdit*>(c)) {
-      auto* input = new Hooked<Fl_Input>(c, x, y, w, h);
-      input->when(FL_WHEN_CHANGED);
-      input->callback([](Fl_Widget* widget, void* e) {
-        auto* in = static_cast<Fl_Input*>(widget);
-        std::string text = in->value();
-        int caret = in->position();
-        auto* edit = static_cast<TEdit*>(e);
-        Application->PostInput([edit, text, caret] { edit->UserEdit(text, caret); });
-      }, edit);
-      return input;
-    }
+    if (auto* combo = dynamic_cast<TComboBox*>(c)) return NewCombo(combo, x, y, w, h);
+    if (auto* edit = dynamic_cast<TEdit*>(c)) return NewInput(edit, x, y, w, h);
     if (dynamic_cast<TCheckBox*>(c)) return ClickOnly(new Hooked<Fl_Check_Button>(c, x, y, w, h), c);
     if (dynamic_cast<TRadioButton*>(c)) return ClickOnly(new Hooked<Fl_Round_Button>(c, x, y, w, h), c);
     if (dynamic_cast<TButton*>(c)) return ClickOnly(new Hooked<Fl_Button>(c, x, y, w, h), c);
@@ -338,6 +396,8 @@ class Fltk : public Frontend {
     std::string sig = Signature(label, x, y, c->Width, c->Height, c->Color, c->Visible, c->Enabled,
                                 c->Font->Color, c->Font->Pixels(), c->Font->Style.Contains(fsBold));
     if (auto* edit = dynamic_cast<TEdit*>(c)) sig += Signature(edit->Text.get(), edit->SelStart, edit->SelLength);
+    if (auto* combo = dynamic_cast<TComboBox*>(c)) sig += Signature(combo->Items->GetText());
+    if (c->ShowHint) sig += Signature(c->Hint);
     if (auto* check = dynamic_cast<TButtonControl*>(c)) sig += Signature(check->Checked.get());
     if (auto* bar = dynamic_cast<TProgressBar*>(c))
       sig += Signature(bar->Min.get(), bar->Max.get(), bar->Position.get());
@@ -362,14 +422,19 @@ class Fltk : public Frontend {
     if (c->Enabled) w->activate();
     else w->deactivate();
 
-    if (auto* edit = dynamic_cast<TEdit*>(c)) {
-      auto* input = static_cast<Fl_Input*>(w);
-      if (edit->Text.get() != input->value()) input->value(edit->Text.get().c_str());
-      input->textfont(w->labelfont());
-      input->textsize(w->labelsize());
-      input->readonly(edit->ReadOnly);
-      input->position(edit->SelStart + edit->SelLength, edit->SelStart);
-      w->box(FL_DOWN_BOX);
+    // Hints show as tooltips, without their accelerator marks.
+    if (c->ShowHint)
+      w->copy_tooltip(ToUtf8(StripAccelerator(c->Hint), c->Font->Charset).c_str());
+    else
+      w->tooltip(nullptr);
+
+    if (auto* combo = dynamic_cast<TComboBox*>(c)) {
+      auto* group = static_cast<Fl_Group*>(w);
+      group->box(FL_NO_BOX);
+      SyncInput(static_cast<Fl_Input*>(group->child(0)), combo);
+      SyncList(static_cast<Fl_Menu_Button*>(group->child(1)), combo->Items);
+    } else if (auto* edit = dynamic_cast<TEdit*>(c)) {
+      SyncInput(static_cast<Fl_Input*>(w), edit);
     } else if (auto* check = dynamic_cast<TButtonControl*>(c)) {
       static_cast<Fl_Button*>(w)->value(check->Checked ? 1 : 0);
       w->copy_label(label.c_str());

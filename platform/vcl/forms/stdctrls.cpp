@@ -2,12 +2,27 @@
 // combo boxes.
 #include <StdCtrls.hpp>
 
+#include <functional>
+
 #include <Forms.hpp>
 
 namespace {
 void TakeParentColor(TControl* control) {
   if (control->Parent.get()) control->Color = control->Parent.get()->Color;
 }
+
+// The list of a combo box. Emptying it empties the box too, as the control's reset does.
+class ComboItems : public TStringList {
+ public:
+  explicit ComboItems(std::function<void()> cleared) : cleared_(std::move(cleared)) {}
+  void Clear() override {
+    TStringList::Clear();
+    cleared_();
+  }
+
+ private:
+  std::function<void()> cleared_;
+};
 }  // namespace
 
 TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {}
@@ -180,17 +195,27 @@ void TRadioButton::CheckedChanged() {
 // ---- TComboBox ------------------------------------------------------------------------
 
 TComboBox::TComboBox(TComponent* AOwner)
-    : TEdit(AOwner), Items(new TStringList), ItemIndex(-1, [this] {
+    : TEdit(AOwner),
+      Items(new ComboItems([this] {
+        ItemIndex.Store(-1);
+        Text = "";
+      })),
+      ItemIndex(-1, [this] {
         int index = ItemIndex;
-        if (index >= 0 && index < Items->Count) Text = Items->Strings[index];
-        else ItemIndex.Store(-1);
+        if (index >= 0 && index < Items->Count)
+          Text = Items->Strings[index];
+        else
+          ItemIndex.Store(-1);
       }) {}
 
 TComboBox::~TComboBox() { delete Items; }
 
 void TComboBox::Change() {
-  // Only the user's editing and picking reach OnChange.
-  if (user_edit_) TEdit::Change();
+  // Only the user's editing and picking reach OnChange; what the handler assigns in turn
+  // is the program's.
+  if (!user_edit_) return;
+  user_edit_ = false;
+  TEdit::Change();
 }
 
 void TComboBox::UserPick(int index) {

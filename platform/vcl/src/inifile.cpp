@@ -54,7 +54,12 @@ std::vector<Line> Load(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<Line> lines;
   if (!in.is_open()) return lines;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  try {
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    return lines;  // opens but does not read (a folder)
+  }
   size_t i = 0;
   while (i < text.size()) {
     size_t stop = text.find_first_of("\r\n", i);

@@ -102,6 +102,14 @@ TEST_F(IniFileTest, FailedWriteNamesTheFile) {
   }
 }
 
+// A folder where the file should be reads as no file, and a write to it fails.
+TEST_F(IniFileTest, FolderInPlaceOfTheFileReadsAsMissingAndRefusesWrites) {
+  std::filesystem::create_directory(Path("folder.ini"));
+  TIniFile ini(Path("folder.ini"));
+  EXPECT_EQ(ini.ReadInteger("VARS", "OIRT", 7), 7);
+  EXPECT_THROW(ini.WriteInteger("VARS", "OIRT", 1), EIniFileException);
+}
+
 // As on Windows, a bare file name lies in the Windows folder (the system folder's parent).
 TEST_F(IniFileTest, BareNameLiesInTheWindowsFolder) {
   TIniFile ini("win.ini");
