@@ -51,7 +51,7 @@ test-tsan: deps
 
 # The driver's request interface and the transport stream demultiplexer under libFuzzer
 # (clang, ASan+UBSan), briefly each. The demultiplexer starts from the head of the
-# recorded stream.
+# recorded stream (20 packets: PAT, PMT and teletext).
 FUZZ_SECONDS ?= 20
 TS_CORPUS := build-fuzz/ts-corpus
 test-fuzz: deps
@@ -60,7 +60,7 @@ test-fuzz: deps
 	cmake --build build-fuzz -j $(JOBS) --target tele_request_fuzz ts_demux_fuzz
 	build-fuzz/fuzz/tele_request_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1
 	mkdir -p $(TS_CORPUS)
-	head -c 37600 tests/data/arte-tnt-dvbt-teletext.ts > $(TS_CORPUS)/arte-head.ts
+	head -c 3760 tests/data/arte-tnt-dvbt-teletext.ts > $(TS_CORPUS)/arte-head.ts
 	build-fuzz/fuzz/ts_demux_fuzz $(TS_CORPUS) -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1
 
 bench: deps
