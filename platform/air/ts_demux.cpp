@@ -65,7 +65,7 @@ struct TsDemux::Stream {
 };
 
 TsDemux::TsDemux(std::string name, std::optional<uint16_t> pid, Output output)
-    : name_(std::move(name)), output_(std::move(output)), streams_(kPidCount) {
+    : name_(std::move(name)), output_(std::move(output)), slots_(kPidCount) {
   if (pid)
     Choose(*pid, "as given");
   else
@@ -74,13 +74,17 @@ TsDemux::TsDemux(std::string name, std::optional<uint16_t> pid, Output output)
 
 TsDemux::~TsDemux() = default;
 
+TsDemux::Stream* TsDemux::Find(uint16_t pid) const {
+  const uint16_t slot = slots_[pid];
+  return slot ? streams_[slot - 1].get() : nullptr;
+}
+
 TsDemux::Stream& TsDemux::StreamOf(uint16_t pid) {
-  auto& s = streams_[pid];
-  if (!s) {
-    s = std::make_unique<Stream>();
-    known_.push_back(pid);
-  }
-  return *s;
+  if (Stream* s = Find(pid)) return *s;
+  streams_.push_back(std::make_unique<Stream>());
+  pids_.push_back(pid);
+  slots_[pid] = uint16_t(streams_.size());
+  return *streams_.back();
 }
 
 void TsDemux::Feed(const uint8_t* data, size_t size) {
@@ -90,11 +94,8 @@ void TsDemux::Feed(const uint8_t* data, size_t size) {
 void TsDemux::Finish() {
   framer_.Finish([this](const uint8_t* p) { TakePacket(p); });
   TraceFraming();
-  for (size_t i = 0; i < known_.size(); ++i) {
-    const uint16_t pid = known_[i];
-    Stream* s = streams_[pid].get();
-    if (s && s->pesOpen) ClosePes(pid, *s, false);
-  }
+  for (size_t i = 0; i < streams_.size(); ++i)
+    if (streams_[i]->pesOpen) ClosePes(pids_[i], *streams_[i], false);
   ConsiderChoice(true);
   Prune();
 }
@@ -104,8 +105,7 @@ TsCounts TsDemux::counts() const {
   c.packets = framer_.counts().packets;
   c.skippedBytes = framer_.counts().skippedBytes;
   c.cutPackets = framer_.counts().cutPackets;
-  for (const uint16_t pid : known_)
-    if (streams_[pid]) c.badSections += streams_[pid]->sections.badSections();
+  for (const auto& s : streams_) c.badSections += s->sections.badSections();
   return c;
 }
 
@@ -131,7 +131,7 @@ void TsDemux::TakePacket(const uint8_t* p) {
   }
   const uint16_t pid = h->pid;
   if (pid == kNullPid || (chosen_ && pid != *chosen_)) return;
-  Stream* s = streams_[pid].get();
+  Stream* s = Find(pid);
   if (!s) {
     // A PID not seen before is followed from a PES packet start of private stream 1 on.
     if (!h->unitStart || h->payloadSize < 4) return;
@@ -341,14 +341,21 @@ void TsDemux::Choose(uint16_t pid, const std::string& why) {
 // Forgets every stream but the chosen one (not while one of them is in use).
 void TsDemux::Prune() {
   pruned_ = true;
-  for (const uint16_t pid : known_) {
-    auto& s = streams_[pid];
-    if (!s || (chosen_ && pid == *chosen_)) continue;
-    counts_.badSections += s->sections.badSections();
-    s.reset();
+  std::unique_ptr<Stream> kept;
+  for (size_t i = 0; i < streams_.size(); ++i) {
+    slots_[pids_[i]] = 0;
+    if (chosen_ && pids_[i] == *chosen_)
+      kept = std::move(streams_[i]);
+    else
+      counts_.badSections += streams_[i]->sections.badSections();
   }
-  known_.clear();
-  if (chosen_ && streams_[*chosen_]) known_.push_back(*chosen_);
+  streams_.clear();
+  pids_.clear();
+  if (kept) {
+    streams_.push_back(std::move(kept));
+    pids_.push_back(*chosen_);
+    slots_[*chosen_] = 1;
+  }
   programmes_.clear();
   pmts_.clear();
   teletextPids_.clear();

@@ -79,6 +79,7 @@ class TsDemux {
   void Deliver(uint16_t pid, Stream& s, TeletextPes&& pes);
   void ConsiderChoice(bool final);
   void Choose(uint16_t pid, const std::string& why);
+  Stream* Find(uint16_t pid) const;
   Stream& StreamOf(uint16_t pid);
   void TraceFraming();  // what the framer skipped since the last packet
   void Prune();
@@ -89,9 +90,11 @@ class TsDemux {
   TsFramer::Counts traced_;  // framer counts already in the trace
   TsCounts counts_;
   std::optional<uint16_t> chosen_;
-  std::vector<std::unique_ptr<Stream>> streams_;  // by PID; none: not looked at yet
-  std::vector<uint16_t> known_;                   // the PIDs that have a stream
-  bool pruned_ = false;                           // the streams other than the chosen one are gone
+  // The PIDs looked at so far, each with its stream; slots_ gives a PID's place + 1.
+  std::vector<std::unique_ptr<Stream>> streams_;
+  std::vector<uint16_t> pids_;
+  std::vector<uint16_t> slots_;
+  bool pruned_ = false;  // the streams other than the chosen one are gone
 
   // While choosing: the programme tables and the PIDs that carried teletext.
   std::vector<PatSection::Programme> programmes_;
