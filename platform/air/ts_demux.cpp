@@ -123,14 +123,14 @@ void TsDemux::TraceFraming() {
 void TsDemux::TakePacket(const uint8_t* p) {
   TraceFraming();
   const uint64_t number = framer_.counts().packets;
+  const uint16_t pid = uint16_t((p[1] & 0x1F) << 8 | p[2]);
+  if (pid == kNullPid || (chosen_ && pid != *chosen_)) return;  // other services' damage too
   const std::optional<TsHeader> h = ParseTsHeader(p);
   if (!h || h->transportError) {
     ++counts_.transportErrors;
     Trace("%s: TS packet %" PRIu64 " in error, skipped", name_.c_str(), number);
     return;
   }
-  const uint16_t pid = h->pid;
-  if (pid == kNullPid || (chosen_ && pid != *chosen_)) return;
   Stream* s = Find(pid);
   if (!s) {
     // A PID not seen before is followed from a PES packet start of private stream 1 on.
