@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -289,6 +290,19 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
   struct stat info;
   if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   if (::unlink(path.c_str()) != 0) return Fail(ErrorFromErrno(errno, path));
+  return TRUE;
+}
+
+BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
+  if (!lpExistingFileName || !*lpExistingFileName || !lpNewFileName || !*lpNewFileName)
+    return Fail(ERROR_PATH_NOT_FOUND);
+  pc::Machine::Get();
+  const std::string from = HostPath(lpExistingFileName);
+  const std::string to = HostPath(lpNewFileName);
+  struct stat info;
+  if (::stat(from.c_str(), &info) != 0) return Fail(ErrorFromErrno(errno, from));
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+    return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno, to));
   return TRUE;
 }
 

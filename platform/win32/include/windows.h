@@ -170,6 +170,8 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
                             LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped);
 BOOL WINAPI CloseHandle(HANDLE hObject);
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName);
+/* Renames a file; an existing file of the new name is not replaced (ERROR_ALREADY_EXISTS). */
+BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName);
 
 /* The system. */
 DWORD WINAPI GetLastError(void);
@@ -264,6 +266,7 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOO
 #define DispatchMessage DispatchMessageA
 #define CreateFile CreateFileA
 #define DeleteFile DeleteFileA
+#define MoveFile MoveFileA
 #define GetSystemDirectory GetSystemDirectoryA
 #define GetVersionEx GetVersionExA
 

@@ -82,6 +82,43 @@ TEST(Files, WriteReadAndTheErrorsOfOpeningAndDeleting) {
             static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+// MoveFile renames, and leaves a file already bearing the new name alone.
+TEST(Files, MoveRenamesButReplacesNothing) {
+  VirtualMachine vm;
+  auto put = [&](const std::string& name, const char* text) {
+    HANDLE h = CreateFileA(WinPath(vm, name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                           nullptr);
+    DWORD done = 0;
+    WriteFile(h, text, DWORD(std::strlen(text)), &done, nullptr);
+    CloseHandle(h);
+  };
+  auto get = [&](const std::string& name) {
+    HANDLE h =
+        CreateFileA(WinPath(vm, name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::string("(none)");
+    char buffer[16];
+    DWORD done = 0;
+    ReadFile(h, buffer, sizeof buffer, &done, nullptr);
+    CloseHandle(h);
+    return std::string(buffer, done);
+  };
+  put("new.tmp", "new");
+  put("old.vxd", "old");
+  EXPECT_EQ(ErrorOf(MoveFileA(WinPath(vm, "new.tmp").c_str(), WinPath(vm, "old.vxd").c_str())),
+            static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(get("old.vxd"), "old");
+  EXPECT_EQ(ErrorOf(MoveFileA(WinPath(vm, "gone.tmp").c_str(), WinPath(vm, "x.vxd").c_str())),
+            static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(
+      ErrorOf(MoveFileA(WinPath(vm, "new.tmp").c_str(), WinPath(vm, "nofolder\\x.vxd").c_str())),
+      static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+
+  ASSERT_TRUE(DeleteFileA(WinPath(vm, "old.vxd").c_str()));
+  EXPECT_TRUE(MoveFileA(WinPath(vm, "new.tmp").c_str(), WinPath(vm, "old.vxd").c_str()));
+  EXPECT_EQ(get("old.vxd"), "new");
+  EXPECT_EQ(get("new.tmp"), "(none)");
+}
+
 // A device that echoes control codes and counts closes, standing in for a driver.
 struct EchoDevice : win32::Device {
   int* closes;
