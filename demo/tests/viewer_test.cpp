@@ -213,48 +213,13 @@ TEST_F(ViewerTest, NoTunerDisablesTheFrequencyBox) {
 
 // ---- Failed opens -----------------------------------------------------------------------
 
-// A driver in front of a card whose loader never takes a block.
-class StuckLoader : public win32::Device {
- public:
-  DWORD Control(DWORD code, const void* in, DWORD, void* out, DWORD, DWORD* done) override {
-    *done = 0;
-    if (code == 0x80FF001C) {  // read one byte of card memory
-      uint32_t address = 0;
-      std::memcpy(&address, in, sizeof address);
-      static_cast<uint8_t*>(out)[0] = address == 0xC00 ? 0x2E : address == 0xC3B ? 0x50 : 0;
-      *done = 4;
-    }
-    return ERROR_SUCCESS;
-  }
-};
-
-struct FailCase {
-  const char* name;
-  MachineSetup machine;
-  const char* message;
-};
-void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
-
 class FailedOpen : public ViewerTest, public ::testing::WithParamInterface<FailCase> {};
 
 // The message, then the program ends through the normal shutdown: no tick ever runs.
 TEST_P(FailedOpen, ShowsTheMessageAndEnds) {
   const FailCase& c = GetParam();
   Boot(c.machine);
-  HANDLE other = INVALID_HANDLE_VALUE;
-  if (c.machine.family == Family::Win95 && std::string(c.message) == "Channel Is Allready Opened") {
-    other = CreateFileA("\\\\.\\VORNAKM", 0, 0, nullptr, 0, 0, nullptr);
-    uint8_t in[100] = {}, outBlock[100] = {};
-    DWORD returned = 0;
-    DeviceIoControl(other, 14, in, 100, outBlock, 100, &returned, nullptr);  // claim
-  }
-  if (std::string(c.message) == "Download Error") {
-    win32::SetDeviceResolver([](const std::string& name, DWORD, DWORD* error) {
-      if (name == "TELE") return std::shared_ptr<win32::Device>(std::make_shared<StuckLoader>());
-      *error = ERROR_FILE_NOT_FOUND;
-      return std::shared_ptr<win32::Device>();
-    });
-  }
+  const HANDLE other = ArrangeOpenFailure(c);
   std::vector<std::string> boxes;
   vcl::SetMessageBoxHandler([&](const AnsiString& text, const AnsiString&, UINT flags) {
     boxes.push_back(text);
@@ -274,16 +239,10 @@ TEST_P(FailedOpen, ShowsTheMessageAndEnds) {
   if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FailedOpen,
-    ::testing::Values(
-        FailCase{"DriverNotLoaded", {.driver = false}, "VXD Not Found"},
-        FailCase{"ChannelHeld", {.family = Family::Win95}, "Channel Is Allready Opened"},
-        FailCase{"CardElsewhere", {.family = Family::Win95, .card = "Base=0xD0000\nIRQ=10\nChannel=1\n"},
-                 "Vornak Card not Found"},
-        FailCase{"NoFirmware", {.firmware = false}, "Bin File Error"},
-        FailCase{"BlockNotTaken", {.driver = false}, "Download Error"}),
-    [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FailedOpen, ::testing::ValuesIn(OpenFailures()),
+                         [](const ::testing::TestParamInfo<FailCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace ostreltest

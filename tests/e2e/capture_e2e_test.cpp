@@ -131,8 +131,9 @@ TEST(CaptureChain, RecordingArrivesAsRecorded) {
   player.Play(2 * kMinute);
 
   EXPECT_GT(chained.files.size(), 50u);
+  // Not the number of snapshots: handed over all at once, the packets change many pages
+  // again while their snapshots wait, and each waiting page is written once.
   EXPECT_EQ(chained.files, player.files);
-  EXPECT_EQ(chained.snapshots, player.snapshots);
   EXPECT_EQ(chained.good + chained.bad, bytes.size() / 42);
 }
 

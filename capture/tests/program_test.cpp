@@ -1,0 +1,94 @@
+// The capture program run as a user runs it, headless on a machine of its own: a
+// recording played once leaves the page files it sends, the close question and scripted
+// input work from the command line.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "capture_rig.h"
+#include "program_run.h"
+#include "window_player.h"
+
+namespace capturetest {
+namespace {
+
+const std::string kRecording = std::string(CAPTURE_TEST_DATA) + "/bbc1-ceefax-2006-01-22.t42";
+const std::string kBuildIni = "[GENERAL]\nOUTPUTDIR=%PAGES%\n[VARS]\nFREQUENCE=49.75\n";
+
+bool Has(const std::string& out, const std::string& what) {
+  return out.find(what) != std::string::npos;
+}
+
+// The page files the capture thread makes of the recording's packets handed to it
+// straight, by file name.
+std::map<std::string, std::string> FilesOfTheRecording() {
+  std::ifstream in(kRecording, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  testcapture::Rig straight;
+  for (size_t at = 0; at + 42 <= bytes.size(); at += 42) {
+    uint8_t data[40];
+    std::memcpy(data, bytes.data() + at + 2, 40);
+    straight.tele->QueueRaw(static_cast<uint8_t>(bytes[at]), static_cast<uint8_t>(bytes[at + 1]),
+                            data);
+  }
+  teste2e::WindowPlayer player(straight.thread);
+  player.Play(2 * 60 * 1000);
+  std::map<std::string, std::string> files;
+  for (const auto& [number, text] : player.files) {
+    char name[16];
+    std::snprintf(name, sizeof name, "CT1.%03X", number);
+    files[name] = text;
+  }
+  return files;
+}
+
+// The recording (97 s) played once in virtual time: the program ends by itself after
+// --run-for with one file per page the recording completes, each as its packets make
+// it; a second run leaves the very same files.
+TEST(Program, RecordingPlayedOnceLeavesExactlyItsPages) {
+  const std::map<std::string, std::string> expected = FilesOfTheRecording();
+  std::map<std::string, std::string> first;
+  for (int run = 0; run < 2; ++run) {
+    ProgramSetup setup({.air = "49.75=t42once:" + kRecording + "\n"}, "virtual", kBuildIni);
+    const ProgramResult result = setup.Run({"--run-for", "110"});
+    EXPECT_EQ(result.exitCode, 0) << result.out;
+    EXPECT_TRUE(Has(result.out, "MessageBox \"TTX Skimlo\": \"Abort ?\" [OK Cancel] -> OK"))
+        << result.out;
+    const std::map<std::string, std::string> files = setup.Files();
+    EXPECT_GT(files.size(), 50u);
+    EXPECT_EQ(files, expected);
+    if (run == 0)
+      first = files;
+    else
+      EXPECT_EQ(files, first);
+  }
+}
+
+// Scripted input: the close question answered Cancel keeps the program running until
+// --run-for closes it (the machine's clock counts from boot, the card's start-up
+// included).
+TEST(Program, ScriptedCloseWithCancelKeepsRunning) {
+  ProgramSetup setup({}, "virtual", kBuildIni);
+  const ProgramResult result =
+      setup.Run({"--do", "wait 1000; close", "--answer", "cancel", "--run-for", "10"});
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  const size_t cancelled = result.out.find("\"Abort ?\" [OK Cancel] -> Cancel");
+  ASSERT_NE(cancelled, std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("\"Abort ?\" [OK Cancel] -> OK", cancelled), std::string::npos)
+      << result.out;
+  EXPECT_TRUE(Has(result.out, "[00:00:10.000] MessageBox")) << result.out;
+}
+
+// A script naming a control the program has not stops it before its window shows.
+TEST(Program, ScriptWithAnUnknownControlStopsBeforeTheStart) {
+  ProgramSetup setup({}, "virtual", kBuildIni);
+  const ProgramResult result = setup.Run({"--do", "click sbTunr", "--run-for", "5"});
+  EXPECT_EQ(result.exitCode, 2) << result.out;
+  EXPECT_TRUE(Has(result.out, "--do: \"click sbTunr\": no control is named sbTunr")) << result.out;
+  EXPECT_FALSE(Has(result.out, "Teletext Skimlo |")) << result.out;
+}
+
+}  // namespace
+}  // namespace capturetest
