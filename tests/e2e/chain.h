@@ -21,7 +21,6 @@ struct ChainSettings {
   std::string source = "builtin";  // the station's programme, as the profile gives it
   double noise = 0;                // bit error rate of the reception
   uint64_t seed = 1;
-  bool realClock = false;          // for live signals; otherwise the virtual clock
 };
 
 class Chain {
@@ -31,16 +30,11 @@ class Chain {
     char card[160];
     std::snprintf(card, sizeof card, "[Card]\nBase=0xD0000\nIRQ=10\nChannel=0\nNoise=%.9g\nSeed=%llu\n",
                   settings.noise, static_cast<unsigned long long>(settings.seed));
-    const std::string tail = "Windows=NT\nRegistry=system.reg\n" + std::string(card) +
-                             "[Air]\n49.75=" + settings.source + "\n";
-    const pc::testing::TestMachine::Files files{
-        {"system32/KELDRIN.BIN", std::string(image.begin(), image.end())},
-        {"system.reg", TeleService()}};
-    if (settings.realClock)
-      machine_ =
-          std::make_unique<pc::testing::TestMachine>("[Machine]\nClock=real\n" + tail, files);
-    else
-      machine_ = std::make_unique<pc::testing::VirtualMachine>(tail, files);
+    machine_ = std::make_unique<pc::testing::VirtualMachine>(
+        "Windows=NT\nRegistry=system.reg\n" + std::string(card) + "[Air]\n49.75=" +
+            settings.source + "\n",
+        pc::testing::TestMachine::Files{{"system32/KELDRIN.BIN", std::string(image.begin(), image.end())},
+                                        {"system.reg", TeleService()}});
     thread_ = std::make_unique<tvornak>(-1);
     player = std::make_unique<WindowPlayer>(thread_.get(), kStationKHz);
   }
@@ -62,7 +56,7 @@ class Chain {
            "\"Base\"=dword:000d0000\n\"IRQ\"=dword:0000000a\n";
   }
 
-  std::unique_ptr<pc::testing::TestMachine> machine_;
+  std::unique_ptr<pc::testing::VirtualMachine> machine_;
   std::unique_ptr<tvornak> thread_;
 };
 

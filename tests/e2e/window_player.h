@@ -9,12 +9,9 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "pagetext.h"
 #include "pc/thread.h"
@@ -43,20 +40,6 @@ class WindowPlayer {
     window.Join();
   }
 
-  // Plays until `done` holds (looked at after every step, in the window's thread) or
-  // `limitMs` have passed; the snapshots still waiting are taken either way. True when
-  // `done` held. For the real clock, where what comes is not known in advance.
-  bool PlayUntil(const std::function<bool()>& done, int64_t limitMs) {
-    bool held = false;
-    pc::Thread window("main window", [&] {
-      Start();
-      for (int64_t t = 0; t < limitMs && !(held = done()); t += kStepMs) Run(kStepMs);
-      Drain();
-    });
-    window.Join();
-    return held || done();
-  }
-
  private:
   // The window belongs to the thread that plays it.
   void Start() {
@@ -71,10 +54,7 @@ class WindowPlayer {
   // take snapshots as fast as the thread hands them over, as a message loop does.
   void Run(int64_t ms) {
     for (int64_t t = 0; t < ms; t += kStepMs) {
-      if (now_ % 100 == 0) {
-        Post(WM_GETQUALITY);
-        if (askIrqCount) Post(WM_GETIRQCOUNT);
-      }
+      if (now_ % 100 == 0) Post(WM_GETQUALITY);
       if (now_ % 500 == 0) Post(WM_GETPAGE);
       now_ += kStepMs;
       Sleep(kStepMs);
@@ -103,19 +83,12 @@ class WindowPlayer {
   uint64_t good = 0;
   uint64_t bad = 0;
   int headers = 0;
-  // Each answer to the quality question: the packets since the one before.
-  std::vector<std::pair<uint64_t, uint64_t>> quality;
-  bool askIrqCount = false;  // ask for the interrupt count with the quality
-  int64_t irqCount = -1;
 
  private:
   void Handle(const MSG& msg) {
     if (msg.message == WM_QUALITY) {
       good += msg.wParam;
       bad += static_cast<uint64_t>(msg.lParam);
-      quality.emplace_back(msg.wParam, static_cast<uint64_t>(msg.lParam));
-    } else if (msg.message == WM_IRQCOUNT) {
-      irqCount = msg.lParam;
     } else if (msg.message == WM_HEADERREADY) {
       AnsiString text;
       thread_->TakeHeader(text);
