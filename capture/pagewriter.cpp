@@ -15,7 +15,7 @@ void TVornakMainForm::StorePage(TPage* snapshot) {
   Label3->Caption = IntToHex(snapshot->PageNumber, 3);
   if (snapshot->Count > 0) {
     try {
-      ReplacePageFile(fileName, RenderPage(snapshot));
+      ReplacePageFile(fileName, RenderPage(snapshot, PageText));
       delete snapshot;
     } catch (...) {
       RetryPage = snapshot;

@@ -120,6 +120,8 @@ void __fastcall TVornakMainForm::FormCreate(TObject*) {
     return;
   }
   CaptureThread->Window = Handle;
+  CaptureThread->Magazines = MagazineModeFromKey(Ini->ReadString("GENERAL", "MAGAZINES", ""));
+  PageText = PageTextModeFromKey(Ini->ReadString("GENERAL", "TEXT", ""));
 
   tmStoreData->Enabled = true;
   tmPageLife->Enabled = true;

@@ -16,6 +16,7 @@
 #include <Messages.hpp>
 #include <StdCtrls.hpp>
 
+#include "captureoptions.h"
 #include "pagestore.h"
 #include "threadmessages.h"
 
@@ -67,6 +68,8 @@ class TVornakMainForm : public TForm {
   TPage* RetryPage = nullptr;  // a snapshot waiting for another attempt; owned
   AnsiString Prefix;           // page file names: OutputDir, Prefix, ".", three hex digits
   AnsiString OutputDir;
+  // How the page files are written (GENERAL TEXT).
+  TPageTextMode PageText = TPageTextMode::Czech;
   Extended Frequency = 0;  // the tuned frequency, MHz
 
   BEGIN_MESSAGE_MAP

@@ -32,6 +32,8 @@ TEST_F(MainWindowTest, WithoutConfigurationEverythingHasItsDefault) {
   EXPECT_EQ(form->WindowState, wsNormal);
   EXPECT_EQ(form->Prefix, "CT1");
   EXPECT_EQ(form->OutputDir, dir_);
+  EXPECT_EQ(CaptureThread->Magazines, TMagazineMode::Serial);
+  EXPECT_EQ(form->PageText, TPageTextMode::Czech);
   EXPECT_NEAR(Seconds(PageLife), 600, 1e-6);
   EXPECT_EQ(form->stFreq->Caption.get(), "0.00");
   EXPECT_FALSE(form->sbTuner->Enabled);
@@ -62,6 +64,8 @@ struct ConfigCase {
   int64_t tunedKHz;
   int left, top;
   TWindowState state;
+  TMagazineMode magazines = TMagazineMode::Serial;
+  TPageTextMode text = TPageTextMode::Czech;
 };
 
 // Values that are not of their type fall back to their defaults; frequencies follow the
@@ -69,12 +73,13 @@ struct ConfigCase {
 TEST_F(MainWindowTest, ConfigurationValuesAndTheirFallbacks) {
   const ConfigCase cases[] = {
       {"all set",
-       "[GENERAL]\nCHANNEL=3\nPAGELIFE=0:0:30\nPREFIX=TV\n[VARS]\nFREQUENCE=55.25\nLEFT=0x40\n"
-       "TOP=7\nMINIMIZED=1\n",
-       "en_US", "Teletext Skimlo Channel 3", 30, "55.25", 55250, 64, 7, wsMinimized},
+       "[GENERAL]\nCHANNEL=3\nPAGELIFE=0:0:30\nPREFIX=TV\nMAGAZINES=auto\nTEXT=UTF8\n"
+       "[VARS]\nFREQUENCE=55.25\nLEFT=0x40\nTOP=7\nMINIMIZED=1\n",
+       "en_US", "Teletext Skimlo Channel 3", 30, "55.25", 55250, 64, 7, wsMinimized,
+       TMagazineMode::Auto, TPageTextMode::Utf8},
       {"none of their type",
-       "[GENERAL]\nCHANNEL=x\nPAGELIFE=later\n[VARS]\nFREQUENCE=55,25\nLEFT=abc\nTOP=\n"
-       "MINIMIZED=2\n",
+       "[GENERAL]\nCHANNEL=x\nPAGELIFE=later\nMAGAZINES=both\nTEXT=latin2\n[VARS]\n"
+       "FREQUENCE=55,25\nLEFT=abc\nTOP=\nMINIMIZED=2\n",
        "en_US", "Teletext Skimlo", 600, "0.00", 0, 20, 20, wsNormal},
       {"out of range", "[GENERAL]\nCHANNEL=0\nPAGELIFE=25:00\n[VARS]\nFREQUENCE=1e12\n", "en_US",
        "Teletext Skimlo", 600, "0.00", 0, 20, 20, wsNormal},
@@ -92,6 +97,8 @@ TEST_F(MainWindowTest, ConfigurationValuesAndTheirFallbacks) {
     EXPECT_EQ(form->Left, c.left);
     EXPECT_EQ(form->Top, c.top);
     EXPECT_EQ(form->WindowState, c.state);
+    EXPECT_EQ(CaptureThread->Magazines, c.magazines);
+    EXPECT_EQ(form->PageText, c.text);
     RunUntil(pc::Now() + kSecond + 10'000);
     EXPECT_EQ(Tuned(), c.tunedKHz);
   }

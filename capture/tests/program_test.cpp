@@ -3,12 +3,13 @@
 // input work from the command line.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <map>
+#include <string>
 
 #include "capture_rig.h"
 #include "program_run.h"
+#include "recording.h"
 #include "window_player.h"
 
 namespace capturetest {
@@ -23,17 +24,12 @@ bool Has(const std::string& out, const std::string& what) {
 
 // The page files the capture thread makes of the recording's packets handed to it
 // straight, by file name.
-std::map<std::string, std::string> FilesOfTheRecording() {
-  std::ifstream in(kRecording, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  testcapture::Rig straight;
-  for (size_t at = 0; at + 42 <= bytes.size(); at += 42) {
-    uint8_t data[40];
-    std::memcpy(data, bytes.data() + at + 2, 40);
-    straight.tele->QueueRaw(static_cast<uint8_t>(bytes[at]), static_cast<uint8_t>(bytes[at + 1]),
-                            data);
-  }
+std::map<std::string, std::string> FilesOfTheRecording(
+    TMagazineMode magazines = TMagazineMode::Serial, TPageTextMode text = TPageTextMode::Czech) {
+  testcapture::Rig straight(magazines);
+  teste2e::QueueRecording(*straight.tele, kRecording);
   teste2e::WindowPlayer player(straight.thread);
+  player.text = text;
   player.Play(2 * 60 * 1000);
   std::map<std::string, std::string> files;
   for (const auto& [number, text] : player.files) {
@@ -64,6 +60,23 @@ TEST(Program, RecordingPlayedOnceLeavesExactlyItsPages) {
     else
       EXPECT_EQ(files, first);
   }
+}
+
+// The same recording with the settings for a service that sends its magazines in
+// parallel and is not Czech: each page holds its own story, in UTF-8.
+TEST(Program, ParallelServiceInUtf8WithItsSettings) {
+  ProgramSetup setup({.air = "49.75=t42once:" + kRecording + "\n"}, "virtual",
+                     "[GENERAL]\nOUTPUTDIR=%PAGES%\nMAGAZINES=auto\nTEXT=utf8\n"
+                     "[VARS]\nFREQUENCE=49.75\n");
+  const ProgramResult result = setup.Run({"--run-for", "110"});
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  const std::map<std::string, std::string> files = setup.Files();
+  EXPECT_EQ(files, FilesOfTheRecording(TMagazineMode::Auto, TPageTextMode::Utf8));
+  ASSERT_TRUE(files.count("CT1.104"));
+  EXPECT_TRUE(Has(files.at("CT1.104"),
+                  " Lib Dems focus on Oaten fall-out       \r\n"
+                  " Liberal Democrats are assessing the    \r\n"))
+      << files.at("CT1.104");
 }
 
 // Scripted input: the close question answered Cancel keeps the program running until
