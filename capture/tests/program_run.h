@@ -56,6 +56,7 @@ class ProgramSetup {
   std::string dir() const { return dir_; }
   std::string pages() const { return dir_ + "pages/"; }
   std::string machine() const { return dir_ + "machine/machine.ini"; }
+  std::string program() const { return dir_ + "ttxskimlo"; }
 
   // Runs the program headless on the machine with `args` after --headless --machine, to
   // its end.

@@ -55,6 +55,7 @@ air::Air BuildAir(const pc::Profile& profile, const pc::CardProfile& c) {
   air::AirSettings settings;
   settings.resolve = [&profile](const std::string& path) { return profile.Resolve(path); };
   settings.seed = uint64_t(c.number);
+  settings.realClock = profile.clock() == pc::ClockMode::Real;
   if (const std::string noise = profile.Get(c.section, "Noise"); !noise.empty())
     settings.noise = pc::ParseNumber(noise).value_or(-1);
   if (const std::string seed = profile.Get(c.section, "Seed"); !seed.empty())

@@ -60,6 +60,9 @@ TEST(Cards, VirtualRunsRepeatExactly) {
 TEST(CardsDeathTest, ProfileFaultsStopTheMachineNamingTheLine) {
   EXPECT_EXIT(pc::testing::VirtualMachine vm("[Card]\n[Air]\n559.25=t42:missing.t42\n"),
               testing::ExitedWithCode(1), "machine.ini:6: .*missing.t42: cannot open the recording");
+  EXPECT_EXIT(pc::testing::VirtualMachine vm("[Card]\n[Air]\n559.25=t42live:-\n"),
+              testing::ExitedWithCode(1),
+              "machine.ini:6: .*t42live:- is a live signal: it needs the real clock");
   EXPECT_EXIT(pc::testing::VirtualMachine vm("[Card]\nNoise=0.9\n[Air]\n559.25=builtin\n"),
               testing::ExitedWithCode(1), "machine.ini:5: the noise is a bit error rate");
   EXPECT_EXIT(pc::testing::VirtualMachine vm("[Card]\nLoaderDelay=-5\n"),
