@@ -49,13 +49,19 @@ test-tsan: deps
 	cmake --build build-tsan -j $(JOBS) --target concurrency_tests
 	cd build-tsan && ctest --output-on-failure -j $(JOBS) --timeout 300 -L concurrency
 
-# The driver's request interface under libFuzzer (clang, ASan+UBSan), briefly.
+# The driver's request interface and the transport stream demultiplexer under libFuzzer
+# (clang, ASan+UBSan), briefly each. The demultiplexer starts from the head of the
+# recorded stream (20 packets: PAT, PMT and teletext).
 FUZZ_SECONDS ?= 20
+TS_CORPUS := build-fuzz/ts-corpus
 test-fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
 	  -DVORNAK_SANITIZE=address,undefined -DVORNAK_FUZZ=ON
-	cmake --build build-fuzz -j $(JOBS) --target tele_request_fuzz
+	cmake --build build-fuzz -j $(JOBS) --target tele_request_fuzz ts_demux_fuzz
 	build-fuzz/fuzz/tele_request_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1
+	mkdir -p $(TS_CORPUS)
+	head -c 3760 tests/data/arte-tnt-dvbt-teletext.ts > $(TS_CORPUS)/arte-head.ts
+	build-fuzz/fuzz/ts_demux_fuzz $(TS_CORPUS) -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1
 
 bench: deps
 	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVORNAK_BENCH=ON

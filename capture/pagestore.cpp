@@ -20,9 +20,19 @@ bool Expired(const TSubPage* subPage, int64_t nowMs) {
   return nowMs - Millis(subPage->Stamp) > Millis(PageLife);
 }
 
+// At most one snapshot of a page waits: a newer one takes the older one's place in the
+// queue. The writer ends with the same files, and while it cannot write, the queue stays
+// within the number of pages instead of growing with every change.
 void QueueSnapshot(TPage* page) {
   if (ChangeQueue == nullptr) throw CollException("Change queue does not exist");
   std::unique_ptr<TPage> snapshot(CopyPage(page));
+  for (int i = 0; i < ChangeQueue->Count; ++i) {
+    auto* waiting = static_cast<TPage*>(ChangeQueue->ItemAt(i));
+    if (waiting->PageNumber != page->PageNumber) continue;
+    ChangeQueue->Items[i] = snapshot.release();
+    ChangeQueue->FreeItem(waiting);
+    return;
+  }
   ChangeQueue->Insert(snapshot.get());
   snapshot.release();
 }

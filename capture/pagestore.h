@@ -61,7 +61,8 @@ class TPages : public TSortedCollection {
   std::unique_ptr<TPage> SearchKey;  // probe for searches by page number
 };
 
-// Snapshots (TPage objects of no store) in the order they were made. Created and
+// Snapshots (TPage objects of no store) in the order their pages first changed, at most
+// one per page: a newer snapshot replaces the one of its page still waiting. Created and
 // destroyed by the capture thread with its store; must exist while the store changes.
 extern TCollection* ChangeQueue;
 // How long a subpage lives without being received again (days); 10 minutes at start.

@@ -2,6 +2,8 @@
 
 #include <vornak.h>
 
+#include "latincharset.h"
+
 namespace {
 
 constexpr int kLines = 24;
@@ -42,16 +44,60 @@ AnsiString RenderRow(const uint8_t* data) {
   return line;
 }
 
+// The same row in UTF-8, with the characters of the page's national option, and the
+// cells of a mosaic run as the block sextants they light (EN 300 706, 12.2). Under hold
+// mosaics a control code shows the run's latest mosaic instead of a space; separated
+// mosaics have no characters of their own and show as contiguous ones.
+AnsiString RenderRowUtf8(const uint8_t* data, int nationalOption) {
+  AnsiString line;
+  bool graphics = false;
+  bool hold = false;
+  int held = 0x20;  // the latest mosaic of the run: no cell lit
+  for (int i = 0; i < kColumns; ++i) {
+    const int code = VornakFromParity(data[i]);
+    char32_t shown;
+    if (code == 255) {
+      shown = U'\uFFFD';  // a parity error; stored pages have none in their text rows
+    } else if (code < 0x20) {
+      if (code == 0x1E) hold = true;  // takes effect at its own cell
+      shown = hold && graphics ? MosaicChar(held) : U' ';
+      // The others take effect from the next cell on.
+      if (code <= 0x07) {
+        graphics = false;
+        held = 0x20;
+      }
+      if (code >= 0x10 && code <= 0x17) graphics = true;
+      if (code == 0x1F) hold = false;
+    } else if (graphics && (code & 0x20) != 0) {
+      shown = MosaicChar(code);
+      held = code;
+    } else {
+      // Letters, and in a mosaic run the capitals 0x40 to 0x5F that blast through it.
+      shown = LatinG0Char(code, nationalOption);
+    }
+    AppendUtf8(line, shown);
+  }
+  return line;
+}
+
 }  // namespace
 
 std::array<unsigned char, 256> NationalChars = MakeNationalChars();
 
-AnsiString RenderSubPage(TSubPage* subPage) {
+AnsiString RenderSubPage(TSubPage* subPage, TPageTextMode mode) {
+  int nationalOption = kNationalEnglish;
+  for (int i = 0; i < subPage->RowCount; ++i) {
+    if (subPage->Row(i)[kRowNumberByte] != 0) continue;
+    nationalOption = NationalOptionOf(subPage->Row(i) + kRowDataByte);
+    break;
+  }
   AnsiString lines[kLines + 1];
   for (int i = 0; i < subPage->RowCount; ++i) {
     const uint8_t* row = subPage->Row(i);
     const int number = row[kRowNumberByte];
-    if (number >= 1 && number <= kLines) lines[number] = RenderRow(row + kRowDataByte);
+    if (number < 1 || number > kLines) continue;
+    lines[number] = mode == TPageTextMode::Utf8 ? RenderRowUtf8(row + kRowDataByte, nationalOption)
+                                                : RenderRow(row + kRowDataByte);
   }
   AnsiString text;
   text.reserve(kLines * (kColumns + 2));
@@ -59,9 +105,9 @@ AnsiString RenderSubPage(TSubPage* subPage) {
   return text;
 }
 
-AnsiString RenderPage(TPage* page) {
+AnsiString RenderPage(TPage* page, TPageTextMode mode) {
   AnsiString text;
-  for (int i = 0; i < page->Count; ++i) text += RenderSubPage(page->SubPage(i));
+  for (int i = 0; i < page->Count; ++i) text += RenderSubPage(page->SubPage(i), mode);
   return text;
 }
 

@@ -1,6 +1,12 @@
-// The row assembler: packets behind a page header are collected in RowBuffer; the next
-// header of another page completes the page, which is filed when every character of
-// its rows 1 to 24 arrived intact.
+// The row assembler: packets behind a page header are collected in a page in progress;
+// the next header of another page completes the page, which is filed when every
+// character of its rows 1 to 24 arrived intact.
+//
+// Serial mode keeps one page in progress for the whole service: every header ends it
+// and every row joins it. A service that sends its magazines in parallel interleaves
+// them (EN 300 706, 7.2.1): there each magazine has a page in progress of its own, a
+// row joins its magazine's page and a header ends only its magazine's page, unless
+// (in auto mode) the header says with C11 that the magazines come one after the other.
 #include "vornakth.h"
 
 namespace {
@@ -14,6 +20,8 @@ bool IsStoredPage(int page) { return page >= 0x100 && page <= 0x899; }
 
 constexpr int kHeaderTextFirst = 8;  // data bytes 8 to 39: the header line after the page address
 constexpr int kHeaderTextLength = 32;
+constexpr int kControlByte = 7;        // C11 to C14 (EN 300 706, 9.3.1.3)
+constexpr int kMagazineSerialBit = 1;  // C11
 
 // The library reports a subcode it cannot decode as 254, which is also the number of
 // subcode 0314; so the four subcode bytes are checked here themselves, through the
@@ -24,7 +32,26 @@ bool SubcodeDecodes(const DecodedPacket& header) {
   return true;
 }
 
+// C11 set and readable: this header ends the page of every magazine.
+bool SaysMagazinesSerial(const DecodedPacket& header) {
+  const int control = VornakFromHemm(header.Data[kControlByte]);
+  return control != 255 && (control & kMagazineSerialBit) != 0;
+}
+
+bool RowsComplete(const TPageInProgress& page) {
+  for (int i = 0; i < page.Collected; ++i) {
+    if (!IsTextRow(page.RowBuffer[i].Row)) continue;
+    for (uint8_t byte : page.RowBuffer[i].Data)
+      if (VornakFromParity(byte) == 255) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+TPageInProgress& tvornak::PageOf(int magazine) {
+  return InProgress[Magazines == TMagazineMode::Serial ? 0 : magazine & (kMagazines - 1)];
+}
 
 void tvornak::ProcessRecord(const DecodedPacket& record) {
   const int status = record.Row;
@@ -32,49 +59,56 @@ void tvornak::ProcessRecord(const DecodedPacket& record) {
   if (status == VORNAK_ROW_BAD_ADDRESS) ++BadPackets;
   if (status == 0) {
     HandleHeader(record);
-  } else if (IsPageRow(status) && !Discard) {
-    RowBuffer[Collected++] = record;
-    // Full: the page is abandoned, so a page keeps its header and at most 58 rows.
-    if (Collected == kRowBufferSize) {
-      Collected = 0;
-      Discard = true;
-    }
+    return;
   }
-  // The magazine is not looked at: a row belongs to the page of the latest header.
+  if (!IsPageRow(status)) return;
+  // In serial mode the magazine is not looked at: a row belongs to the page of the
+  // latest header.
+  TPageInProgress& page = PageOf(record.Magazine);
+  if (page.Discard) return;
+  page.RowBuffer[page.Collected++] = record;
+  // Full: the page is abandoned, so a page keeps its header and at most 58 rows.
+  if (page.Collected == TPageInProgress::kRowBufferSize) {
+    page.Collected = 0;
+    page.Discard = true;
+  }
 }
 
 void tvornak::HandleHeader(const DecodedPacket& header) {
-  const int page = VornakPageNumFromPacket(&header);
+  const int pageNumber = VornakPageNumFromPacket(&header);
   const int subPage = VornakSubPageNumFromPacket(&header);
-  const bool numbered = page >= 0x100 && SubcodeDecodes(header);
-  if (numbered && Collected > 0 && page != CurPage) {
-    if (!Discard && RowsComplete() && IsStoredPage(CurPage))
-      AddSubPage(Pages, new TSubPage(CurPage, CurSubPage, Collected, RowBuffer));
-    OfferHeaderText(header);
-    CurPage = page;
-    CurSubPage = subPage;
-    Discard = false;
-  } else if (numbered && page == CurPage) {
-    // The same page again: collection starts over, under this header's subpage.
-    CurSubPage = subPage;
-    Discard = false;
-  } else {
-    // A header without usable numbers, or the first after start-up or an overflow:
-    // CurPage does not name the rows behind it, so they are dropped until the next
-    // header, which then starts a page.
-    Discard = true;
+  const bool numbered = pageNumber >= 0x100 && SubcodeDecodes(header);
+  TPageInProgress& page = PageOf(header.Magazine);
+  if (Magazines == TMagazineMode::Auto && SaysMagazinesSerial(header)) {
+    for (TPageInProgress& other : InProgress)
+      if (&other != &page) EndPage(other);
   }
-  RowBuffer[0] = header;
-  Collected = 1;
+  if (numbered && page.Collected > 0 && pageNumber != page.CurPage) {
+    EndPage(page);
+    OfferHeaderText(header);
+    page.CurPage = pageNumber;
+    page.CurSubPage = subPage;
+    page.Discard = false;
+  } else if (numbered && pageNumber == page.CurPage) {
+    // The same page again: collection starts over, under this header's subpage.
+    page.CurSubPage = subPage;
+    page.Discard = false;
+  } else {
+    // A header without usable numbers (a transmission error) still ends the page before
+    // it, as any header does. Neither it nor the first header after start-up or an
+    // overflow names the rows behind it, so they are dropped until the next header,
+    // which then starts a page.
+    if (!numbered) EndPage(page);
+    page.Discard = true;
+  }
+  page.RowBuffer[0] = header;
+  page.Collected = 1;
 }
 
-bool tvornak::RowsComplete() const {
-  for (int i = 0; i < Collected; ++i) {
-    if (!IsTextRow(RowBuffer[i].Row)) continue;
-    for (uint8_t byte : RowBuffer[i].Data)
-      if (VornakFromParity(byte) == 255) return false;
-  }
-  return true;
+void tvornak::EndPage(TPageInProgress& page) {
+  if (!page.Discard && RowsComplete(page) && IsStoredPage(page.CurPage))
+    AddSubPage(Pages, new TSubPage(page.CurPage, page.CurSubPage, page.Collected, page.RowBuffer));
+  page.Discard = true;
 }
 
 void tvornak::OfferHeaderText(const DecodedPacket& header) {

@@ -18,12 +18,25 @@
 #include <System.hpp>
 #include <vornak.h>
 
+#include "captureoptions.h"
 #include "pagestore.h"
 #include "threadmessages.h"
 
+// One page being collected: RowBuffer[0] is its header, the rest its packets in order
+// of arrival. While Discard is set, rows are ignored until the next header.
+struct TPageInProgress {
+  static constexpr int kRowBufferSize = 60;
+
+  int Collected = 0;
+  int CurSubPage = -1;
+  int CurPage = 0;  // 0: none yet
+  bool Discard = true;
+  DecodedPacket RowBuffer[kRowBufferSize];
+};
+
 class tvornak : public TThread {
  public:
-  static constexpr int kRowBufferSize = 60;
+  static constexpr int kMagazines = 8;
 
   // Opens the card (the Windows 95 family: the virtual device of `channel`, -1 the
   // default one; Windows NT: the tele driver) and creates the page store. The thread
@@ -39,13 +52,11 @@ class tvornak : public TThread {
   // Packets since the last quality report, by whether their address decoded.
   uint16_t GoodPackets = 0;
   uint16_t BadPackets = 0;
-  // The row assembler: RowBuffer[0] is the header of the page being collected, the
-  // rest its packets in order of arrival. While Discard is set, rows are ignored.
-  int Collected = 0;
-  int CurSubPage = -1;
-  int CurPage = 0;  // 0: none yet
-  bool Discard = true;
-  DecodedPacket RowBuffer[kRowBufferSize];
+  // Which rows make up a page; set before the thread is resumed.
+  TMagazineMode Magazines = TMagazineMode::Serial;
+  // The row assembler: the page in progress of each magazine, by magazine byte (0 is
+  // magazine 8). In serial mode only the first is used, whatever the magazine.
+  TPageInProgress InProgress[kMagazines];
   TPages* Pages = nullptr;
   // The header text mailbox: 32 characters, filled by the capture thread only while
   // empty, emptied by TakeHeader.
@@ -63,7 +74,10 @@ class tvornak : public TThread {
  private:
   void ProcessRecord(const DecodedPacket& record);
   void HandleHeader(const DecodedPacket& header);
-  bool RowsComplete() const;
+  // The page in progress that a packet of this magazine belongs to.
+  TPageInProgress& PageOf(int magazine);
+  // Files the page when it was collected whole and intact, and drops its rows.
+  void EndPage(TPageInProgress& page);
   void OfferHeaderText(const DecodedPacket& header);
   void HandleMessage(const MSG& msg);
 

@@ -1,21 +1,27 @@
 #!/bin/bash
-# What `make run` starts: the demo viewer ostrel on the default emulated PC beside it
-# (build/bin/machine.ini). With a display it opens a real window; without one it runs
-# headless and prints a line whenever what the window shows changes.
+# What `make run` starts: the capture program ttxskimlo on the default emulated PC beside
+# it (build/bin/machine.ini), with its configuration build/bin/ttxskimlo.ini. It keeps
+# every page of the built-in service as a file in the folder that OUTPUTDIR there names.
+# With a display it opens a real window; without one it runs headless and prints what the
+# window shows, at most twice a second.
 #   RUN_FOR=SECONDS  end the run after that many seconds (the normal way a user would
-#                    close it); without it the viewer runs until its window is closed,
+#                    close it); without it the program runs until its window is closed,
 #                    or headless until interrupted (Ctrl+C).
 set -euo pipefail
 build="$1"
-program="$build/bin/ostrel"
+program="$build/bin/ttxskimlo"
 if [ ! -x "$program" ]; then
   echo "$program is missing: build it first (make run builds it)." >&2
   exit 1
 fi
+pages=$(sed -n 's/^OUTPUTDIR=//p' "$build/bin/ttxskimlo.ini" | head -n 1)
+# The program writes into the folder but does not make it.
+[ -n "$pages" ] && mkdir -p "$pages"
 args=()
 if [ -n "${RUN_FOR:-}" ]; then
   args+=(--run-for "$RUN_FOR")
 fi
-echo "Starting the demo viewer ostrel on the default emulated PC ($build/bin/machine.ini)."
+echo "Starting the capture program ttxskimlo on the default emulated PC ($build/bin/machine.ini)."
 echo "The card starts up first (reset and firmware download, a few seconds)."
+echo "Page files go to ${pages:-the folder of the program} (OUTPUTDIR in $build/bin/ttxskimlo.ini)."
 exec "$program" "${args[@]}"

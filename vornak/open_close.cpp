@@ -28,7 +28,8 @@ void ReleaseDevice() {
 }
 
 // The common start of both opens. A device still open from an earlier open is released
-// first, so that its handle and its channel are not lost.
+// first, so that its handle and its channel are not lost. (A second open of the channel
+// this program holds is answered before this; see VornakCreateM.)
 void BeginOpen(LinkKind link) {
   ReleaseDevice();
   LibraryState& s = State();
@@ -51,8 +52,13 @@ std::string VirtualDevicePath(int32_t channel) {
 extern "C" {
 
 VORNAK_EXPORT int32_t VORNAKAPI VornakCreateM(int32_t channel) {
-  BeginOpen(LinkKind::VirtualDevice);
   LibraryState& s = State();
+  // The channel is this program's already: the device would answer that it is in use, as
+  // it does to any second client, and the open that holds it goes on working.
+  if (s.link == LinkKind::VirtualDevice && s.claimed && s.channel == channel)
+    return VORNAK_OPEN_CHANNEL_IN_USE;
+  BeginOpen(LinkKind::VirtualDevice);
+  s.channel = channel;
   s.device = CreateFileA(VirtualDevicePath(channel).c_str(), 0, 0, nullptr, 0, 0, nullptr);
   if (s.device == INVALID_HANDLE_VALUE) return VORNAK_OPEN_NO_DEVICE;
   vornak::Exchange(vxd::kInUse);

@@ -18,6 +18,7 @@ struct LibraryState {
   HANDLE device = INVALID_HANDLE_VALUE;  // the open device; invalid when no open succeeded
   LinkKind link = LinkKind::VirtualDevice;
   bool claimed = false;  // the virtual device's channel is claimed and not yet released
+  int32_t channel = -1;  // the channel number the virtual device was opened with
   bool packetHeld = false;
   TVornakPacket holding{};    // the packet fetched by the last successful VornakPacketReady
   bool pageNumInHex = false;  // page-number form: false decimal, true hexadecimal

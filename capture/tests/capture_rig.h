@@ -37,7 +37,7 @@ class Rig {
   static constexpr const char* kFirmware = "system32/KELDRIN.BIN";
 
   // `profile` is the whole machine profile; the default is the virtual test machine.
-  explicit Rig(const std::string& profile = "")
+  explicit Rig(const std::string& profile = "", TMagazineMode magazines = TMagazineMode::Serial)
       : machine_(profile.empty() ? std::make_unique<pc::testing::VirtualMachine>(
                                        "", pc::testing::TestMachine::Files{{kFirmware, "abc"}})
                                  : std::make_unique<pc::testing::TestMachine>(
@@ -47,8 +47,10 @@ class Rig {
         thread(new tvornak(-1)),
         window(win32::CreateWindowHandle()) {
     thread->Window = window;
+    thread->Magazines = magazines;
     thread->Resume();
   }
+  explicit Rig(TMagazineMode magazines) : Rig("", magazines) {}
   ~Rig() {
     delete thread;
     win32::DestroyWindowHandle(window);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture_rig.h"
@@ -21,11 +23,12 @@ DecodedPacket BadAddress() {
   return p;
 }
 
-// A header and `rows` text rows numbered 1, 2, ... (24 wraps to 1).
+// A header and `rows` text rows of its magazine numbered 1, 2, ... (24 wraps to 1).
 std::vector<DecodedPacket> Page(int page, int rows, int subcode = 0) {
   std::vector<DecodedPacket> packets = {PageHeader(page, subcode)};
   for (int i = 0; i < rows; ++i)
-    packets.push_back(Row(i % 24 + 1, "page " + std::to_string(page) + " row " + std::to_string(i)));
+    packets.push_back(Row(i % 24 + 1, "page " + std::to_string(page) + " row " + std::to_string(i),
+                          (page >> 8) & 7));
   return packets;
 }
 
@@ -90,16 +93,16 @@ TEST(CaptureThread, AssemblesAndFilesPages) {
       {"the same page again starts over, under its own subpage",
        Join({Page(0x100, 0), Page(0x101, 2, 0x0001), Page(0x101, 1, 0x0002)}),
        {"101 2/2"}},
-      {"rows behind a header whose page number does not decode are dropped",
+      {"a header whose page number does not decode ends the page before it, which is "
+       "stored; the rows behind it are dropped",
        Join({Page(0x100, 0), Page(0x101, 1), {undecodablePage, Row(1, "a"), Row(2, "b")},
              Page(0x102, 1)}),
-       {"102 0/2"}},
-      {"so are those behind a header whose subcode does not decode (and, as at every "
-       "header that starts no page, the page collected before is lost); subcode 0314 is "
-       "subpage 254",
+       {"101 0/2", "102 0/2"}},
+      {"so does one whose subcode does not decode (page 102 used to be lost to it); "
+       "subcode 0314 is subpage 254",
        Join({Page(0x100, 0), Page(0x101, 1, 0x0314), Page(0x102, 1),
              {undecodableSubcode, Row(1, "a")}, Page(0x104, 1)}),
-       {"101 254/2", "104 0/2"}},
+       {"101 254/2", "102 0/2", "104 0/2"}},
   };
   for (const AssemblyCase& c : cases) {
     Rig rig;
@@ -107,6 +110,79 @@ TEST(CaptureThread, AssemblesAndFilesPages) {
     Feed(rig, Page(0x7FE, 0));
     rig.Run();
     EXPECT_EQ(rig.Snapshots(), c.stored) << c.rule;
+  }
+}
+
+// Packets of two streams taken in turn, one from each, the rest of the longer at the end.
+std::vector<DecodedPacket> Interleave(const std::vector<DecodedPacket>& a,
+                                      const std::vector<DecodedPacket>& b) {
+  std::vector<DecodedPacket> all;
+  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    if (i < a.size()) all.push_back(a[i]);
+    if (i < b.size()) all.push_back(b[i]);
+  }
+  return all;
+}
+
+// A header whose control bit C11 says that the magazines are sent one after the other.
+DecodedPacket SerialHeader(int page) {
+  DecodedPacket p = PageHeader(page);
+  p.Data[7] = testpackets::Ham(1);
+  return p;
+}
+
+struct MagazineCase {
+  const char* rule;
+  std::vector<DecodedPacket> packets;  // a header of page 7FE follows
+  std::vector<std::string> serial, parallel, automatic;
+};
+
+// Which pages are filed from magazines 1 and 2 sent interleaved, in each mode. Every
+// case begins with a header of each magazine, whose pages are never stored in parallel.
+TEST(CaptureThread, AssemblesMagazinesByMode) {
+  DecodedPacket undecodable = PageHeader(0x199);
+  undecodable.Data[0] = 0x14;
+  const std::vector<DecodedPacket> start = Join({Page(0x100, 0), Page(0x200, 0)});
+
+  const MagazineCase cases[] = {
+      {"rows interleaved one by one make two whole pages, each ended by its magazine's "
+       "next header; serially they mix",
+       Join({start, Interleave(Page(0x101, 3), Page(0x201, 3)), Page(0x102, 0), Page(0x202, 0)}),
+       {"200 0/1", "101 0/1", "201 0/7", "102 0/1", "202 0/1"},
+       {"101 0/4", "201 0/4"},
+       {"101 0/4", "201 0/4"}},
+      {"auto: a header with C11 set ends every magazine's page, and the late row of 101 "
+       "is dropped; one without C11 ends only its own",
+       Join({start, Page(0x101, 1), Page(0x201, 1), {Row(2, "101", 1), SerialHeader(0x202)},
+             {Row(1, "202", 2), Row(3, "late 101", 1)}, Page(0x102, 0), Page(0x203, 0)}),
+       {"200 0/1", "101 0/2", "201 0/3", "202 0/3", "102 0/1", "203 0/1"},
+       {"201 0/2", "101 0/4", "202 0/2"},
+       {"101 0/3", "201 0/2", "202 0/2"}},
+      {"a header that does not decode ends its magazine's page (every page serially) and "
+       "drops the rows of that magazine behind it",
+       Join({start, Page(0x101, 1), Page(0x201, 1), {undecodable, Row(2, "a", 1), Row(2, "b", 2)},
+             Page(0x202, 0), Page(0x102, 0)}),
+       {"200 0/1", "101 0/2", "201 0/2", "202 0/1", "102 0/1"},
+       {"101 0/2", "201 0/3"},
+       {"101 0/2", "201 0/3"}},
+      {"the same page again starts over within its magazine, even with another "
+       "magazine's header between",
+       Join({start, Page(0x101, 1, 0x0001), Page(0x201, 1), Page(0x101, 1, 0x0002),
+             Page(0x102, 0), Page(0x202, 0)}),
+       {"200 0/1", "101 1/2 2/2", "201 0/2", "102 0/1", "202 0/1"},
+       {"101 2/2", "201 0/2"},
+       {"101 2/2", "201 0/2"}},
+  };
+  for (const MagazineCase& c : cases) {
+    for (const auto& [mode, stored] : {std::pair{TMagazineMode::Serial, c.serial},
+                                       std::pair{TMagazineMode::Parallel, c.parallel},
+                                       std::pair{TMagazineMode::Auto, c.automatic}}) {
+      Rig rig(mode);
+      Feed(rig, c.packets);
+      Feed(rig, Page(0x7FE, 0));
+      rig.Run();
+      EXPECT_EQ(rig.Snapshots(), stored) << c.rule << " (mode " << static_cast<int>(mode) << ")";
+    }
   }
 }
 

@@ -134,14 +134,19 @@ TEST_F(PageStore, ChangeReplacesInPlaceAndSnapshotHoldsAllSubPages) {
   EXPECT_EQ(snapshot->SubPage(1)->RowCount, 3);
 }
 
-TEST_F(PageStore, QueueKeepsEverySnapshotOfAPage) {
+// A page that changes again while its snapshot still waits: the newer snapshot takes the
+// older one's place, so the queue never holds more snapshots than there are pages.
+TEST_F(PageStore, QueueHoldsTheNewestSnapshotOfAPageInItsFirstPlace) {
   AddSubPage(&store, Sub(0x100, 1, {Row(1, "a")}));
-  AddSubPage(&store, Sub(0x100, 1, {Row(1, "b")}));
+  AddSubPage(&store, Sub(0x200, 1, {Row(1, "x")}));
+  AddSubPage(&store, Sub(0x100, 1, {Row(1, "b"), Row(2, "b")}));
   AddSubPage(&store, Sub(0x100, 2, {Row(1, "c")}));
-  ASSERT_EQ(ChangeQueue->Count, 3);
-  EXPECT_EQ(TakeSnapshot()->Count, 1);
-  EXPECT_EQ(TakeSnapshot()->Count, 1);
-  EXPECT_EQ(TakeSnapshot()->Count, 2);
+  ASSERT_EQ(ChangeQueue->Count, 2);
+  std::unique_ptr<TPage> first = TakeSnapshot();
+  EXPECT_EQ(first->PageNumber, 0x100);
+  EXPECT_EQ(SubPageNumbers(first.get()), (std::vector<int>{1, 2}));
+  EXPECT_EQ(first->SubPage(0)->RowCount, 3);
+  EXPECT_EQ(TakeSnapshot()->PageNumber, 0x200);
 }
 
 // A subpage stamped at t survives a purge at exactly t + PageLife and is gone at any

@@ -1,8 +1,10 @@
 // The tuner dialog on an emulated PC, headless, with a stand-in for the capture program's
-// main window (the host): it polls the capture thread for the interrupt count every
-// 100 ms, tells the dialog whether video is present, and shows the dialog as its Tune
-// button does. The capture thread is either the real one on a card that receives the air
-// of the test, or, without air, one that only records the kHz of every WM_TUNE.
+// main window (the host), so that a test sees every WM_TUNE the dialog sends and sets up
+// its own air without the program's configuration and page files. The host polls the
+// capture thread for the interrupt count every 100 ms, tells the dialog whether video is
+// present, and shows the dialog as its Tune button does. The capture thread is either the
+// real one on a card that receives the air of the test, or, without air, one that only
+// records the kHz of every WM_TUNE.
 #ifndef CAPTURE_TESTS_TUNER_DESK_H
 #define CAPTURE_TESTS_TUNER_DESK_H
 
@@ -121,7 +123,6 @@ struct DeskSetup {
   std::string table = ShippedTable();  // channels.dta beside the program; empty: none
   std::string ini = {};                // the configuration file; empty: there is none
   std::string air = {};  // keys of [Air]; empty: no card, and the recording capture thread
-  bool windows = false;  // the caller chose real windows; otherwise headless into `out`
 };
 
 class TunerDesk {
@@ -140,7 +141,7 @@ class TunerDesk {
       CaptureThread = new tvornak(-1);
     }
     std::filesystem::create_directories(vm_->Path("ttx"));
-    if (!setup.windows) vcl::UseHeadless(out);
+    vcl::UseHeadless(out);
     delete Application;
     Application = new TApplication;
     Application->ExeName = vm_->Path("ttx/ttxskimlo");

@@ -12,11 +12,9 @@
 #include "air/packet.h"
 #include "card/card.h"
 #include "card/card_part.h"
-#include "fake_tele.h"
 #include "vcl/forms/user.h"
 #include "viewer_fixture.h"
 #include "vornak.h"
-#include "vxd_requests.h"
 #include "win32/window.h"
 
 namespace ostreltest {
@@ -219,32 +217,13 @@ TEST_F(ViewerTest, NoTunerDisablesTheFrequencyBox) {
 
 // ---- Failed opens -----------------------------------------------------------------------
 
-struct FailCase {
-  const char* name;
-  MachineSetup machine;
-  const char* message;
-};
-void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
-
 class FailedOpen : public ViewerTest, public ::testing::WithParamInterface<FailCase> {};
 
 // The message, then the program ends through the normal shutdown: no tick ever runs.
 TEST_P(FailedOpen, ShowsTheMessageAndEnds) {
   const FailCase& c = GetParam();
   Boot(c.machine);
-  HANDLE other = INVALID_HANDLE_VALUE;
-  if (c.machine.family == Family::Win95 && std::string(c.message) == "Channel Is Allready Opened") {
-    // Another client holds the channel.
-    other = CreateFileA("\\\\.\\VORNAKM", 0, 0, nullptr, 0, 0, nullptr);
-    uint8_t in[vxd::kBlockSize] = {}, outBlock[vxd::kBlockSize] = {};
-    DWORD returned = 0;
-    DeviceIoControl(other, vxd::kClaim, in, vxd::kBlockSize, outBlock, vxd::kBlockSize, &returned,
-                    nullptr);
-  }
-  if (std::string(c.message) == "Download Error") {
-    // A driver in front of a card whose loader never takes a block.
-    testsupport::FakeTele::Install()->card().answerOnPoll = 0;
-  }
+  const HANDLE other = ArrangeOpenFailure(c);
   std::vector<std::string> boxes;
   vcl::SetMessageBoxHandler([&](const AnsiString& text, const AnsiString&, UINT flags) {
     boxes.push_back(text);
@@ -264,16 +243,10 @@ TEST_P(FailedOpen, ShowsTheMessageAndEnds) {
   if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FailedOpen,
-    ::testing::Values(
-        FailCase{"DriverNotLoaded", {.driver = false}, "VXD Not Found"},
-        FailCase{"ChannelHeld", {.family = Family::Win95}, "Channel Is Allready Opened"},
-        FailCase{"CardElsewhere", {.family = Family::Win95, .card = "Base=0xD0000\nIRQ=10\nChannel=1\n"},
-                 "Vornak Card not Found"},
-        FailCase{"NoFirmware", {.firmware = false}, "Bin File Error"},
-        FailCase{"BlockNotTaken", {.driver = false}, "Download Error"}),
-    [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FailedOpen, ::testing::ValuesIn(OpenFailures()),
+                         [](const ::testing::TestParamInfo<FailCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace ostreltest

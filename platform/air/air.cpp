@@ -3,6 +3,7 @@
 #include "air/builtin_service.h"
 #include "air/charset.h"
 #include "air/serial_scheduler.h"
+#include "air/signal_sources.h"
 #include "air/t42_source.h"
 
 #include <cmath>
@@ -41,8 +42,10 @@ std::optional<int64_t> ParseMHz(std::string_view text) {
   return std::llround(mhz * 1000);
 }
 
-Result<std::unique_ptr<Source>> MakeSource(const std::string& source_text, const PathResolver& resolve) {
+Result<std::unique_ptr<Source>> MakeSource(const std::string& source_text,
+                                           const PathResolver& resolve, bool realClock) {
   using R = Result<std::unique_ptr<Source>>;
+  if (auto signal = MakeSignalSource(source_text, resolve, realClock)) return std::move(*signal);
   if (source_text == "builtin") return std::unique_ptr<Source>(std::make_unique<SerialScheduler>(MakeBuiltinProgramme()));
   if (StartsWith(source_text, "t42:") || StartsWith(source_text, "t42once:")) {
     const bool loop = StartsWith(source_text, "t42:");
@@ -64,7 +67,9 @@ Result<std::unique_ptr<Source>> MakeSource(const std::string& source_text, const
     return std::unique_ptr<Source>(std::make_unique<SerialScheduler>(std::make_unique<FixedProgramme>(
         ToTeletext(title, option), option, std::move(pages.value()))));
   }
-  return R::Fail("unknown source \"" + source_text + "\" (builtin, t42:PATH, t42once:PATH or tti:DIR)");
+  return R::Fail("unknown source \"" + source_text +
+                 "\" (builtin, t42:PATH, t42once:PATH, tti:DIR, ts:PATH, tsonce:PATH or "
+                 "t42live:PATH)");
 }
 
 Result<Air> Air::Build(const std::vector<StationEntry>& specs, const AirSettings& settings,
@@ -83,7 +88,7 @@ Result<Air> Air::Build(const std::vector<StationEntry>& specs, const AirSettings
     const auto carrier = ParseMHz(source_text.mhz);
     if (!carrier) return fail(i, where + ": \"" + source_text.mhz + "\" is not a frequency in MHz");
     const std::string source = Trim(source_text.source);
-    auto made = MakeSource(source, resolve);
+    auto made = MakeSource(source, resolve, settings.realClock);
     if (!made) return fail(i, where + ": " + made.error());
     stations.push_back(Station{*carrier, source, std::move(made.value())});
   }

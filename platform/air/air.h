@@ -6,6 +6,8 @@
 //   615.25=t42:recordings/bbc.t42  a recording of 42-byte packets, looped
 //   623.25=t42once:x.t42           played once, then off air
 //   631.25=tti:pages               a folder of page files, sent like the built-in service
+//   639.25=ts:dvb/arte.ts#0x42C    teletext of a transport stream (signal_sources.h: also
+//                                  tsonce:, and t42live: for packets from a pipe)
 //
 // Relative paths are taken from the profile's folder. Each receiver gets its own Air, so
 // a source runs only while its receiver takes fields from it.
@@ -39,6 +41,7 @@ struct AirSettings {
   uint64_t seed = 1;       // of the bit error generator
   std::string baseFolder;  // relative paths start here, unless `resolve` is given
   PathResolver resolve;
+  bool realClock = false;  // live signals are received only on the real clock
 };
 
 struct Field {
@@ -82,7 +85,9 @@ class Air {
 // "559.25" (MHz) to 559250 kHz; nothing when it is not a frequency.
 std::optional<int64_t> ParseMHz(std::string_view text);
 
-// One source from its profile form: builtin, t42:PATH, t42once:PATH, tti:DIR.
-Result<std::unique_ptr<Source>> MakeSource(const std::string& source_text, const PathResolver& resolve);
+// One source from its profile form: builtin, t42:PATH, t42once:PATH, tti:DIR, and the
+// signals of signal_sources.h.
+Result<std::unique_ptr<Source>> MakeSource(const std::string& source_text,
+                                           const PathResolver& resolve, bool realClock = false);
 
 }  // namespace air

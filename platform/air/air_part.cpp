@@ -40,6 +40,7 @@ Air ReceiverOnTheAir(AirSettings settings) {
   const pc::Profile& profile = machine.profile();
   const detail::MachineAir& air = machine.State<detail::MachineAir>();
   settings.resolve = [&profile](const std::string& path) { return profile.Resolve(path); };
+  settings.realClock = profile.clock() == pc::ClockMode::Real;
   size_t failed = 0;
   Result<Air> built = Air::Build(air.stations, settings, &failed);
   if (!built) profile.Fail(failed < air.lines.size() ? air.lines[failed] : 0, built.error());

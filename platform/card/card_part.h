@@ -8,7 +8,7 @@
 //   Noise=0.001    bit error rate added to what this card receives, 0 to 0.5 (default 0)
 //   Seed=7         of its bit error generator (default: the card's number)
 //   LoaderDelay=30 milliseconds the loader takes to take a block (default 30): a slow card
-// Set CARD to `card` in VORNAK_TRACE to have bad accesses to a card's window reported.
+// Naming `card` in VORNAK_TRACE has bad accesses to a card's window reported.
 #pragma once
 
 #include "card/card.h"

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -55,6 +56,8 @@ DWORD ErrorFromErrno(int error, const std::string& path) {
       return ERROR_DISK_FULL;
     case ENAMETOOLONG:
       return ERROR_INVALID_NAME;
+    case EXDEV:
+      return ERROR_NOT_SAME_DEVICE;
     default:
       return ERROR_GEN_FAILURE;
   }
@@ -207,6 +210,34 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
   if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   if (::unlink(path.c_str()) != 0) return Fail(ErrorFromErrno(errno, path));
   return TRUE;
+}
+
+BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+  // Copying across volumes and moving at the next reboot are not offered.
+  if (dwFlags & ~(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return Fail(ERROR_INVALID_PARAMETER);
+  if (!lpExistingFileName || !*lpExistingFileName || !lpNewFileName || !*lpNewFileName)
+    return Fail(ERROR_PATH_NOT_FOUND);
+  pc::Machine::Get();
+  const std::string from = HostPath(lpExistingFileName);
+  const std::string to = HostPath(lpNewFileName);
+  struct stat info;
+  if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) {
+    if (::stat(from.c_str(), &info) != 0) return Fail(ErrorFromErrno(errno, from));
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+      return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno, to));
+    return TRUE;
+  }
+  // rename() swaps the name over in one step: a reader opens the old file or the new one.
+  if (::rename(from.c_str(), to.c_str()) == 0) return TRUE;
+  const int error = errno;
+  if (::stat(from.c_str(), &info) != 0) return Fail(ErrorFromErrno(errno, from));
+  if (::stat(to.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  return Fail(ErrorFromErrno(error, to));
+}
+
+BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
+  return MoveFileExA(lpExistingFileName, lpNewFileName, 0);
 }
 
 }  // extern "C"

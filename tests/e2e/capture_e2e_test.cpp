@@ -2,9 +2,6 @@
 // what the station sends.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +11,7 @@
 #include "chain.h"
 #include "packets.h"
 #include "pc/clock.h"
+#include "recording.h"
 
 namespace {
 
@@ -117,23 +115,16 @@ TEST(CaptureChain, RecordingArrivesAsRecorded) {
   const std::string recording = std::string(E2E_TEST_DATA) + "/bbc1-ceefax-2006-01-22.t42";
   const Outcome chained = Receive({"t42once:" + recording}, 2 * kMinute);
 
-  std::ifstream in(recording, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(bytes.size() % 42, 0u);
   testcapture::Rig straight;
-  for (size_t at = 0; at < bytes.size(); at += 42) {
-    uint8_t data[40];
-    std::memcpy(data, bytes.data() + at + 2, 40);
-    straight.tele->QueueRaw(static_cast<uint8_t>(bytes[at]), static_cast<uint8_t>(bytes[at + 1]),
-                            data);
-  }
+  const size_t packets = teste2e::QueueRecording(*straight.tele, recording);
   teste2e::WindowPlayer player(straight.thread);
   player.Play(2 * kMinute);
 
   EXPECT_GT(chained.files.size(), 50u);
+  // Not the number of snapshots: handed over all at once, the packets change many pages
+  // again while their snapshots wait, and each waiting page is written once.
   EXPECT_EQ(chained.files, player.files);
-  EXPECT_EQ(chained.snapshots, player.snapshots);
-  EXPECT_EQ(chained.good + chained.bad, bytes.size() / 42);
+  EXPECT_EQ(chained.good + chained.bad, packets);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "pagetext.h"
 #include "pc/thread.h"
@@ -77,8 +78,12 @@ class WindowPlayer {
   }
 
  public:
+  // How the page files are written; set before Play.
+  TPageTextMode text = TPageTextMode::Czech;
   // Page number to the text of its file; a page whose last snapshot was empty has none.
   std::map<int, std::string> files;
+  // Page number to the snapshot its file was written from.
+  std::map<int, std::unique_ptr<TPage>> pages;
   int snapshots = 0;
   uint64_t good = 0;
   uint64_t bad = 0;
@@ -99,10 +104,13 @@ class WindowPlayer {
       std::unique_ptr<TPage> page(thread_->Handover.exchange(nullptr));
       if (!page) return;
       ++snapshots;
-      if (page->Count == 0)
+      if (page->Count == 0) {
         files.erase(page->PageNumber);
-      else
-        files[page->PageNumber] = RenderPage(page.get());
+        pages.erase(page->PageNumber);
+      } else {
+        files[page->PageNumber] = RenderPage(page.get(), text);
+        pages[page->PageNumber] = std::move(page);
+      }
       if (msg.lParam > 1) Post(WM_GETPAGE);
     }
   }

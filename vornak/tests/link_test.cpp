@@ -131,22 +131,44 @@ TEST_P(Opens, OpenSetsThePageNumberFormBackToDecimal) {
   EXPECT_EQ(VornakPageNumFromPacket(&header), 100);
 }
 
-// A second open without VornakFree gives back the first device before it opens again.
-TEST_P(Opens, SecondOpenReleasesTheFirstDevice) {
+// A second open without VornakFree gives back the first device before it opens another:
+// always on NT, on the 95 family when the second open names another channel.
+TEST_P(Opens, SecondOpenOfAnotherDeviceReleasesTheFirst) {
   ASSERT_EQ(Open(), VORNAK_OPEN_OK);
   const auto firstVxd = vxd;
   const auto firstTele = tele;
   vxd = std::make_shared<linktest::FakeVxd>(card);
   tele = std::make_shared<linktest::FakeTele>(cardShared);
-  devices = {{"TELE", tele}, {"VORNAKM", vxd}};
-  ASSERT_EQ(Open(), VORNAK_OPEN_OK);
-  if (GetParam() == Link::VirtualDevice) {
+  devices = {{"TELE", tele}, {"VORNAK2", vxd}};
+  const bool win95 = GetParam() == Link::VirtualDevice;
+  ASSERT_EQ(win95 ? VornakCreateM(2) : VornakCreateNT(), VORNAK_OPEN_OK);
+  if (win95) {
     EXPECT_TRUE(firstVxd->closed);
     EXPECT_EQ(firstVxd->functions.back(), vxd::kRelease);
   } else {
     EXPECT_TRUE(firstTele->closed());
   }
   EXPECT_FALSE(closed());
+}
+
+// A second open of the channel the program holds gets the answer any second client gets,
+// "already opened"; the first open goes on as it was, its held packet included.
+TEST_P(OpensOnWin95, SecondOpenOfTheHeldChannelIsRefusedAndTheFirstGoesOn) {
+  ASSERT_EQ(VornakCreateM(-1), VORNAK_OPEN_OK);
+  card.QueuePacket(Record(0x02, 0x15, 1));
+  ASSERT_TRUE(VornakPacketReady());
+  vxd->functions.clear();
+
+  EXPECT_EQ(VornakCreateM(-1), VORNAK_OPEN_CHANNEL_IN_USE);
+  EXPECT_FALSE(vxd->closed);
+  EXPECT_TRUE(vxd->functions.empty());
+  DecodedPacket p{};
+  EXPECT_EQ(VornakGetPacket(&p), 0);
+  EXPECT_EQ(p.Magazine, 1);
+
+  VornakFree();
+  EXPECT_EQ(vxd->functions, std::vector<DWORD>{vxd::kRelease});
+  EXPECT_TRUE(vxd->closed);
 }
 
 class Packets : public LinkFixture {

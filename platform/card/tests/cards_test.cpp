@@ -107,6 +107,7 @@ TEST(CardsDeathTest, ProfileFaultsStopTheMachineNamingTheLine) {
        "does not boot\\)"},
       {"[Air]\n49.75=\n", "5: nothing is said to be received at 49.75"},
       {"[Card]\n[Air]\n559.25=t42:missing.t42\n", "6: .*missing.t42: cannot open the recording"},
+      {"[Card]\n[Air]\n559.25=t42live:-\n", "6: .*t42live:- is a live signal: it needs the real clock"},
   };
   for (const Case& c : cases)
     EXPECT_EXIT(pc::testing::VirtualMachine vm(c.tail), testing::ExitedWithCode(1),

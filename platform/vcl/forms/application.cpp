@@ -14,6 +14,7 @@
 #include "pc/machine.h"
 #include "vcl/forms/frontend.h"
 #include "vcl/forms/display.h"
+#include "vcl/forms/script.h"
 #include "win32/window.h"
 
 TApplication* Application = new TApplication;
@@ -60,6 +61,15 @@ void TApplication::PostInput(std::function<void()> action, int64_t at) {
 // ---- The message loop -------------------------------------------------------------------
 
 void TApplication::Run() {
+  // A script that names a control no form has stops the program before it starts.
+  if (!vcl::CommandLineScript().empty()) {
+    std::string error;
+    if (!vcl::StartScript(vcl::CommandLineScript(), error)) {
+      std::cerr << ExeName << ": --do: " << error << std::endl;
+      DestroyForms();
+      std::exit(2);
+    }
+  }
   if (MainForm && ShowMainForm) {
     if (MainForm->WindowState == wsMinimized) Minimize();
     MainForm->Show();
@@ -72,6 +82,7 @@ void TApplication::Run() {
     }
   }
   DestroyForms();
+  if (!vcl::CommandLineScript().empty() && vcl::ScriptFailed()) std::exit(2);
 }
 
 void TApplication::Terminate() { PostQuitMessage(0); }
@@ -109,9 +120,13 @@ bool TApplication::HandleOne() {
 }
 
 bool TApplication::HandleInput() {
-  if (input_.empty() || input_.front().at > pc::Now()) return false;
-  std::function<void()> action = std::move(input_.front().action);
-  input_.pop_front();
+  // The first input that is due, in the order posted: a later time posted first does not
+  // hold back what is due now.
+  const int64_t now = pc::Now();
+  auto due = std::find_if(input_.begin(), input_.end(), [now](const Input& in) { return in.at <= now; });
+  if (due == input_.end()) return false;
+  std::function<void()> action = std::move(due->action);
+  input_.erase(due);
   try {
     action();
   } catch (const Exception& e) {
@@ -136,7 +151,7 @@ bool TApplication::FireDueTimer() {
 int64_t TApplication::NextDeadline() const {
   int64_t next = pc::kForever;
   for (TTimer* t : timers_) next = std::min(next, t->Due());
-  if (!input_.empty()) next = std::min(next, input_.front().at);
+  for (const Input& in : input_) next = std::min(next, in.at);
   if (stop_at_ >= 0 && !stopping_) next = std::min(next, stop_at_);
   return next;
 }
@@ -197,10 +212,16 @@ void ShowMessage(const AnsiString& Msg) {
 // ---- Command line -----------------------------------------------------------------------
 
 namespace {
+// A person reads the headless lines on a terminal: at most two a second of the machine's
+// time, however fast what the windows show changes.
+constexpr int64_t kStatusLineInterval = 500'000;
+
 [[noreturn]] void Usage(const char* program, const std::string& problem) {
   std::cerr << program << ": " << problem << "\n"
             << "usage: " << program
-            << " [--headless] [--machine PROFILE] [--run-for SECONDS] [--answer ok|cancel|yes|no]\n";
+            << " [--headless] [--machine PROFILE] [--run-for SECONDS] [--answer ok|cancel|yes|no]"
+               " [--do \"ACTION; ...\"]\n"
+            << "  --do steps: click NAME; type NAME TEXT; key [shift+]KEY; wait MS; close\n";
   std::exit(2);
 }
 }  // namespace
@@ -230,6 +251,9 @@ void TApplication::ParseCommandLine(int argc, char** argv) {
       int answer = vcl::AnswerFromName(text);
       if (!answer) Usage(argv[0], "bad --answer " + text);
       vcl::CommandLineAnswer() = answer;
+    } else if (arg == "--do") {
+      std::string error;
+      if (!vcl::ParseScript(value(), vcl::CommandLineScript(), error)) Usage(argv[0], "--do: " + error);
     }
     // Other arguments belong to the program.
   }
@@ -240,5 +264,5 @@ void TApplication::ParseCommandLine(int argc, char** argv) {
   const char* display = std::getenv("DISPLAY");
   if (headless || !display || !*display || pc::Mode() == pc::ClockMode::Virtual ||
       !vcl::UseWindows())
-    vcl::UseHeadless(std::cout);
+    vcl::UseHeadless(std::cout, kStatusLineInterval);
 }

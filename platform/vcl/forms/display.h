@@ -13,8 +13,10 @@
 namespace vcl {
 
 // Headless: no display. One line on `out` each time what a person would see changes, and
-// each message box with its answer.
-void UseHeadless(std::ostream& out);
+// each message box with its answer. With `minLineInterval` (machine microseconds) lines
+// come at most that often: a change within the interval shows at its end, with what else
+// changed meanwhile, or when a message box comes up.
+void UseHeadless(std::ostream& out, int64_t minLineInterval = 0);
 
 // Real windows on the X display; false (and nothing changes) when there is no display or
 // the build has no window toolkit. Real windows need the machine's real clock.

@@ -1,5 +1,6 @@
 // The headless front-end: no display. It prints a line each time what the visible forms
 // show changes, and each message box with the answer it got.
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 
@@ -28,19 +29,28 @@ std::string TimeStamp() {
 
 class Headless : public Frontend {
  public:
-  explicit Headless(std::ostream& out) : out_(out) {}
+  Headless(std::ostream& out, int64_t interval) : out_(out), interval_(interval) {}
 
   void Refresh() override {
+    // Too soon after the last line: whatever changed shows once the interval is over, so
+    // the windows need not even be described before then.
+    if (printed_ >= 0 && pc::Now() - printed_ < interval_) {
+      held_ = true;
+      return;
+    }
+    held_ = false;
     std::string line = DescribeScreen();
-    if (line == last_) return;
-    last_ = line;
-    if (!line.empty()) out_ << TimeStamp() << " " << line << std::endl;
+    if (line != last_) Print(line);
   }
 
-  void Wait(int64_t deadline) override { win32::WaitForMessage(deadline); }
+  void Wait(int64_t deadline) override {
+    if (held_) deadline = std::min(deadline, printed_ + interval_);
+    win32::WaitForMessage(deadline);
+  }
 
   int MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags) override {
-    Refresh();
+    // What the windows show when the box comes up, however soon after the last line.
+    if (std::string line = DescribeScreen(); line != last_) Print(line);
     int answer = Handler() ? Handler()(text, caption, flags) : AutomaticAnswer(flags);
     out_ << TimeStamp() << " MessageBox \"" << ToUtf8(caption, DEFAULT_CHARSET) << "\": \""
          << ToUtf8(text, DEFAULT_CHARSET) << "\" [";
@@ -56,13 +66,27 @@ class Headless : public Frontend {
   void Forget(TControl*) override {}
 
  private:
+  void Print(const std::string& line) {
+    last_ = line;
+    held_ = false;
+    // Nothing to see (no window shown) prints nothing and holds nothing back.
+    if (line.empty()) return;
+    printed_ = pc::Now();
+    out_ << TimeStamp() << " " << line << std::endl;
+  }
+
   std::ostream& out_;
-  std::string last_;
+  const int64_t interval_;   // the least time between two lines, machine microseconds
+  std::string last_;         // the line printed last
+  int64_t printed_ = -1;     // when it was printed
+  bool held_ = false;        // something may have changed within the interval
 };
 
 }  // namespace
 
-void UseHeadless(std::ostream& out) { SetFrontend(std::make_unique<Headless>(out)); }
+void UseHeadless(std::ostream& out, int64_t minLineInterval) {
+  SetFrontend(std::make_unique<Headless>(out, minLineInterval));
+}
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { Handler() = std::move(handler); }
 

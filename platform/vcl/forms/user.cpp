@@ -9,13 +9,12 @@
 
 namespace vcl::user {
 
-namespace {
-
-// The control can take a person's input now.
 bool Reachable(const TControl* control) {
   if (!control || !Application || !control->Showing() || !control->EnabledChain()) return false;
   return control->ParentForm() == Application->ActiveForm();
 }
+
+namespace {
 
 // Runs one action as input: with the keys held, errors shown as the loop shows them, and
 // the front-end told afterwards.

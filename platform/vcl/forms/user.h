@@ -19,6 +19,9 @@ class TUpDown;
 
 namespace vcl::user {
 
+// Whether a person could act on the control now: it shows, is enabled, and its form takes
+// input.
+bool Reachable(const TControl* control);
 // A pointer click: the control takes the focus if it can, then is clicked.
 bool Click(TControl* control, TShiftState shift = TShiftState());
 // A mouse button pressed at (x, y) within the control.

@@ -10,8 +10,10 @@ bool OpenDisplay() {
   if (fl_display) return true;
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
-  XCloseDisplay(display);
+  // Our probe stays connected until the toolkit is: a server whose last client leaves
+  // resets and refuses connections for a moment.
   fl_open_display();
+  XCloseDisplay(display);
   return fl_display != nullptr;
 }
 

@@ -114,8 +114,9 @@ class TApplication : public TComponent {
   TApplication();
   ~TApplication() override;
 
-  // Reads --headless, --machine PROFILE, --run-for SECONDS and --answer ok|cancel|yes|no
-  // and picks the front-end; must run before anything touches the machine.
+  // Reads --headless, --machine PROFILE, --run-for SECONDS, --answer ok|cancel|yes|no and
+  // --do "ACTION; ..." (scripted input, vcl/forms/script.h) and picks the front-end; must
+  // run before anything touches the machine.
   void ParseCommandLine(int argc, char** argv);
   void Initialize();
   // Application->CreateForm(__classid(TMainForm), &MainForm); the first form created

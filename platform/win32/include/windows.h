@@ -93,6 +93,7 @@ typedef HINSTANCE HMODULE;
 #define ERROR_WRITE_FAULT 29L
 #define ERROR_READ_FAULT 30L
 #define ERROR_GEN_FAILURE 31L
+#define ERROR_NOT_SAME_DEVICE 17L
 #define ERROR_SHARING_VIOLATION 32L
 #define ERROR_HANDLE_EOF 38L
 #define ERROR_NOT_SUPPORTED 50L
@@ -100,6 +101,7 @@ typedef HINSTANCE HMODULE;
 #define ERROR_FILE_EXISTS 80L
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_DISK_FULL 112L
+#define ERROR_CALL_NOT_IMPLEMENTED 120L
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_INVALID_NAME 123L
 #define ERROR_ALREADY_EXISTS 183L
@@ -170,6 +172,14 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
                             LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped);
 BOOL WINAPI CloseHandle(HANDLE hObject);
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName);
+/* Renames a file; an existing file of the new name is not replaced (ERROR_ALREADY_EXISTS). */
+BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName);
+
+/* Renames a file; with MOVEFILE_REPLACE_EXISTING over an existing file, which readers see
+ * replaced whole. Only these two flags are supported. */
+#define MOVEFILE_REPLACE_EXISTING 0x00000001u
+#define MOVEFILE_WRITE_THROUGH 0x00000008u
+BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 
 /* The system. */
 DWORD WINAPI GetLastError(void);
@@ -276,6 +286,8 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOO
 #define CreateFile CreateFileA
 #define OpenEvent OpenEventA
 #define DeleteFile DeleteFileA
+#define MoveFile MoveFileA
+#define MoveFileEx MoveFileExA
 #define GetSystemDirectory GetSystemDirectoryA
 #define GetVersionEx GetVersionExA
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "pc/testing/virtual_machine.h"
@@ -80,6 +82,85 @@ TEST(Files, WriteReadAndTheErrorsOfOpeningAndDeleting) {
             static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
   EXPECT_EQ(ErrorOf(ReadFile(reinterpret_cast<HANDLE>(0x4444), buffer, 1, &done, nullptr)),
             static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+std::string Contents(const std::string& winPath) {
+  std::string path = winPath;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  std::ifstream in(path, std::ios::binary);
+  return in ? std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())
+            : "(none)";
+}
+
+// Renaming replaces a file only when asked to; a failed rename leaves both files as they
+// were.
+TEST(Files, MoveReplacesOnlyWhenAskedAndFailsWithTheWin32Errors) {
+  VirtualMachine vm;
+  const std::string page = WinPath(vm, "CT1.100"), fresh = WinPath(vm, "~CT1.100");
+  pc::testing::WriteFile(vm.Path("CT1.100"), "old");
+  pc::testing::WriteFile(vm.Path("~CT1.100"), "new");
+
+  EXPECT_EQ(ErrorOf(MoveFileExA(fresh.c_str(), page.c_str(), 0)),
+            static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(Contents(page), "old");
+  EXPECT_EQ(Contents(fresh), "new");
+
+  EXPECT_TRUE(MoveFileExA(fresh.c_str(), page.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(Contents(page), "new");
+  EXPECT_EQ(Contents(fresh), "(none)");
+
+  struct Case {
+    std::string from, to;
+    DWORD flags, error;
+  };
+  const Case cases[] = {
+      {fresh, page, MOVEFILE_REPLACE_EXISTING, ERROR_FILE_NOT_FOUND},
+      {page, WinPath(vm, "nofolder\\CT1.100"), 0, ERROR_PATH_NOT_FOUND},
+      {page, vm.dir(), MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED},
+      {page, fresh, 0x2 /* MOVEFILE_COPY_ALLOWED */, ERROR_INVALID_PARAMETER},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorOf(MoveFileExA(c.from.c_str(), c.to.c_str(), c.flags)), c.error) << c.to;
+    EXPECT_EQ(Contents(page), "new") << c.to;
+  }
+}
+
+// MoveFile renames, and leaves a file already bearing the new name alone.
+TEST(Files, MoveRenamesButReplacesNothing) {
+  VirtualMachine vm;
+  auto put = [&](const std::string& name, const char* text) {
+    HANDLE h = CreateFileA(WinPath(vm, name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                           nullptr);
+    DWORD done = 0;
+    WriteFile(h, text, DWORD(std::strlen(text)), &done, nullptr);
+    CloseHandle(h);
+  };
+  auto get = [&](const std::string& name) {
+    HANDLE h =
+        CreateFileA(WinPath(vm, name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::string("(none)");
+    char buffer[16];
+    DWORD done = 0;
+    ReadFile(h, buffer, sizeof buffer, &done, nullptr);
+    CloseHandle(h);
+    return std::string(buffer, done);
+  };
+  put("new.tmp", "new");
+  put("old.vxd", "old");
+  EXPECT_EQ(ErrorOf(MoveFileA(WinPath(vm, "new.tmp").c_str(), WinPath(vm, "old.vxd").c_str())),
+            static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(get("old.vxd"), "old");
+  EXPECT_EQ(ErrorOf(MoveFileA(WinPath(vm, "gone.tmp").c_str(), WinPath(vm, "x.vxd").c_str())),
+            static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(
+      ErrorOf(MoveFileA(WinPath(vm, "new.tmp").c_str(), WinPath(vm, "nofolder\\x.vxd").c_str())),
+      static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+
+  ASSERT_TRUE(DeleteFileA(WinPath(vm, "old.vxd").c_str()));
+  EXPECT_TRUE(MoveFileA(WinPath(vm, "new.tmp").c_str(), WinPath(vm, "old.vxd").c_str()));
+  EXPECT_EQ(get("old.vxd"), "new");
+  EXPECT_EQ(get("new.tmp"), "(none)");
 }
 
 // A device that echoes control codes and counts closes, standing in for a driver.

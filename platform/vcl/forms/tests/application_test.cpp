@@ -98,6 +98,24 @@ TEST_F(ApplicationRun, HeadlessPrintsEachVisibleChangeAndRunForShutsDownNormally
   (void)form;
 }
 
+// With a least interval between lines, changes that come faster show together at its
+// end; a message box first shows what the windows show when it comes up.
+TEST_F(ApplicationRun, LinesComeNoFasterThanTheIntervalAndBoxesShowTheLatestState) {
+  vcl::UseHeadless(out, 500'000);
+  Create<TIndicatorForm>()->tmSignal->Interval = 100;
+  vcl::user::Later([] { Application->MessageBox("Abort ?", "Q", MB_OK); }, 650'000);
+  vcl::user::Later([] { Application->Terminate(); }, 950'000);
+  Application->Run();
+  EXPECT_EQ(out.str(),
+            "[00:00:00.000] Indicators | paVideo=grey paHeader=white \"Žluťoučký kůň\" "
+            "paSignalBg=white paSignal=face laSignal=\"\"\n"
+            "[00:00:00.500] Indicators | paVideo=lime paHeader=white \"Žluťoučký kůň\" "
+            "paSignalBg=white paSignal=green w=104 laSignal=\"100.00%\"\n"
+            "[00:00:00.650] Indicators | paVideo=red paHeader=white \"Žluťoučký kůň\" "
+            "paSignalBg=white paSignal=green laSignal=\"\"\n"
+            "[00:00:00.650] MessageBox \"Q\": \"Abort ?\" [OK] -> OK\n");
+}
+
 // The close question answered Cancel keeps the program running; OK ends it.
 TEST_F(ApplicationRun, CloseQuestionDecidesWhetherTheMainFormCloses) {
   TIndicatorForm* form = Create<TIndicatorForm>();

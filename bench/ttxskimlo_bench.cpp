@@ -1,0 +1,109 @@
+// The capture program as a whole, as a user runs it (headless, its own process):
+// - an hour of the 2006 recording, looped, in virtual time with the page files on disk:
+//   packets per second, and the peak memory with an output folder that can be written
+//   and with one that cannot (every write fails, the changes wait);
+// - a minute of the built-in service on the real clock: the share of a core it takes.
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "program_run.h"
+
+namespace {
+
+const std::string kRecording = std::string(BENCH_TEST_DATA) + "/bbc1-ceefax-2006-01-22.t42";
+constexpr int kPacketsPerSecond = 50 * 16;  // a field every 20 ms, 16 packets each
+
+// When the main window first showed, in seconds of the machine's clock: the card has
+// started and capture begins.
+double CaptureStart(const std::string& out) {
+  std::smatch m;
+  if (!std::regex_search(out, m, std::regex(R"(\[(\d+):(\d+):(\d+\.\d+)\] Teletext Skimlo \|)")))
+    return -1;
+  return std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stod(m[3]);
+}
+
+// A new folder in the machine's memory file system, or "" when it has none.
+std::string MemoryFolder() {
+  std::string pattern = "/dev/shm/ttxskimlo-XXXXXX";
+  return std::filesystem::is_directory("/dev/shm") && mkdtemp(pattern.data()) ? pattern : "";
+}
+
+double CpuSeconds(const rusage& usage) {
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// `outputDir` is OUTPUTDIR; %PAGES% stands for a folder beside the program (on disk).
+void HourOfRecording(const char* folder, const std::string& outputDir) {
+  capturetest::ProgramSetup setup(
+      {.air = "49.75=t42:" + kRecording + "\n"}, "virtual",
+      "[GENERAL]\nOUTPUTDIR=" + outputDir + "\n[VARS]\nFREQUENCE=49.75\n");
+  // The card's start-up takes a few seconds of the machine's clock; an hour follows it.
+  const double start = CaptureStart(setup.Run({"--run-for", "0"}).out);
+  const capturetest::ProgramResult run = setup.Run({"--run-for", std::to_string(start + 3600)});
+  const double packets = 3600.0 * kPacketsPerSecond;
+  const double cpu = CpuSeconds(run.usage);
+  std::printf(
+      "  %-22s %.2f M packets in %.2f s (%.2f s of processor): %.2f M packets/s "
+      "(%.2f M per processor second), peak memory %.1f MB%s\n",
+      folder, packets / 1e6, run.wallSeconds, cpu, packets / run.wallSeconds / 1e6,
+      packets / cpu / 1e6, run.usage.ru_maxrss / 1024.0,
+      run.exitCode == 0 && start > 0 ? "" : "  (the run failed)");
+}
+
+// The processor time of a process so far, in seconds.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t end = stat.rfind(')');
+  if (end == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(end + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return double(utime + stime) / sysconf(_SC_CLK_TCK);
+}
+
+void MinuteLive() {
+  capturetest::ProgramSetup setup({}, "real",
+                                  "[GENERAL]\nOUTPUTDIR=%PAGES%\n[VARS]\nFREQUENCE=49.75\n");
+  const pid_t pid = setup.Start({"--run-for", "120"});
+  while (CaptureStart(setup.OutputSoFar()) < 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const double before = CpuSeconds(pid);
+  const auto from = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(60));
+  const double used = CpuSeconds(pid) - before;
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+  kill(pid, SIGTERM);
+  setup.Wait(pid);
+  std::printf(
+      "  live, headless:      %.2f s of processor in %.1f s: %.2f %% of a core, %zu files\n", used,
+      wall, 100 * used / wall, setup.Files().size());
+}
+
+}  // namespace
+
+int main() {
+  std::printf("ttxskimlo, an hour of the 2006 recording in virtual time, with page files:\n");
+  HourOfRecording("on disk:", "%PAGES%");
+  const std::string memory = MemoryFolder();
+  if (!memory.empty()) HourOfRecording("in memory (tmpfs):", memory + "/");
+  HourOfRecording("folder not writable:", "%PAGES%missing/");
+  if (!memory.empty()) std::filesystem::remove_all(memory);
+  std::printf("ttxskimlo capturing the built-in service on the real clock for a minute:\n");
+  MinuteLive();
+  return 0;
+}

@@ -1,0 +1,82 @@
+// The main window's page file writer on the built-in service: a folder that cannot be
+// written and then can, pages that expire, files deleted by somebody else.
+#include <windows.h>
+
+#include <filesystem>
+#include <set>
+
+#include "mainwindow_fixture.h"
+#include "pagetext.h"
+
+namespace capturetest {
+namespace {
+
+constexpr int64_t kSecond = 1'000'000;
+
+std::set<std::string> Listing(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+void TuneAway() {
+  PostThreadMessageA(CaptureThread->ThreadID, WM_TUNE, 0, 100'000);
+}
+
+// While the folder is missing, "File Write Error" shows, Label3 stays on the page that
+// failed and no other page is fetched. Once the folder is there, every page ends up in
+// its file with its latest content, and nothing else is left in the folder.
+TEST_F(MainWindowTest, FolderThatCannotBeWrittenHoldsTheWriterUntilItCan) {
+  Boot({}, "[GENERAL]\nOUTPUTDIR=%PAGES%later/\n[VARS]\nFREQUENCE=49.75\n");
+  TVornakMainForm* form = CreateWindows();
+  RunUntil(pc::Now() + 3 * kSecond);
+  ASSERT_NE(form->RetryPage, nullptr);
+  const int failing = form->RetryPage->PageNumber;
+  EXPECT_EQ(form->Label3->Caption.get(), IntToHex(failing, 3));
+  EXPECT_EQ(form->paHeader->Caption.get(), "File Write Error");
+  RunUntil(pc::Now() + 3 * kSecond);
+  ASSERT_NE(form->RetryPage, nullptr);
+  EXPECT_EQ(form->RetryPage->PageNumber, failing);
+  EXPECT_EQ(form->Label3->Caption.get(), IntToHex(failing, 3));
+  EXPECT_EQ(form->paHeader->Caption.get(), "File Write Error");
+
+  const std::string folder = pages_ + "later/";
+  std::filesystem::create_directory(folder);
+  RunUntil(pc::Now() + 3 * kSecond);
+  EXPECT_NE(form->paHeader->Caption.get(), "File Write Error");
+  TuneAway();  // the pages stop changing; the writer catches up
+  RunUntil(pc::Now() + 2 * kSecond);
+  EXPECT_EQ(form->RetryPage, nullptr);
+
+  TPages* store = CaptureThread->Pages;
+  ASSERT_GT(store->Count, 5);
+  std::set<std::string> expected;
+  for (int i = 0; i < store->Count; ++i) {
+    const std::string name = "CT1." + IntToHex(store->Page(i)->PageNumber, 3);
+    expected.insert(name);
+    EXPECT_EQ(ReadAll(folder + name), RenderPage(store->Page(i))) << name;
+  }
+  EXPECT_EQ(Listing(folder), expected);
+}
+
+// Pages not received for their page life expire and their files are deleted; files
+// somebody deleted meanwhile count as deleted and hold nothing up.
+TEST_F(MainWindowTest, ExpiredPagesLoseTheirFilesEvenWhenSomeAreGoneAlready) {
+  Boot({}, "[GENERAL]\nOUTPUTDIR=%PAGES%\nPAGELIFE=0:0:5\n[VARS]\nFREQUENCE=49.75\n");
+  TVornakMainForm* form = CreateWindows();
+  RunUntil(pc::Now() + 4 * kSecond);
+  const std::set<std::string> written = Listing(pages_);
+  ASSERT_GT(written.size(), 5u);
+  auto name = written.begin();
+  for (int i = 0; i < 3; ++i, ++name) std::filesystem::remove(pages_ + *name);
+
+  TuneAway();
+  RunUntil(pc::Now() + 12 * kSecond);  // a purge comes every 10 s
+  EXPECT_EQ(CaptureThread->Pages->Count, 0);
+  EXPECT_EQ(form->RetryPage, nullptr);
+  EXPECT_EQ(Listing(pages_), std::set<std::string>{});
+}
+
+}  // namespace
+}  // namespace capturetest

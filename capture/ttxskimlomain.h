@@ -1,0 +1,98 @@
+// The capture program's main window: it reads the configuration, creates the capture
+// thread (which opens the card) and drives it with timers; shows the video, teletext and
+// data indicators, the live header row, the reception quality and the tuned frequency;
+// writes the page files; and opens the tuner dialog.
+#ifndef CAPTURE_TTXSKIMLOMAIN_H
+#define CAPTURE_TTXSKIMLOMAIN_H
+
+#include <cstdint>
+
+#include <Buttons.hpp>
+#include <Classes.hpp>
+#include <Controls.hpp>
+#include <ExtCtrls.hpp>
+#include <Forms.hpp>
+#include <IniFiles.hpp>
+#include <Messages.hpp>
+#include <StdCtrls.hpp>
+
+#include "captureoptions.h"
+#include "pagestore.h"
+#include "threadmessages.h"
+
+class TVornakMainForm : public TForm {
+  __published : TPanel* paVideo;
+  TLabel* Label1;
+  TPanel* paTTX;
+  TLabel* Label2;
+  TPanel* paData;
+  TLabel* Label3;
+  TPanel* paHeader;
+  TPanel* paSignalBg;
+  TPanel* paSignal;
+  TLabel* laSignal;
+  TStaticText* stFreq;
+  TStaticText* stMhz;
+  TSpeedButton* sbTuner;
+  TTimer* tmSignal;
+  TTimer* tmStoreData;
+  TTimer* tmPageLife;
+  TTimer* tmInit;
+  void __fastcall FormCreate(TObject* Sender);
+  void __fastcall FormDestroy(TObject* Sender);
+  void __fastcall FormCloseQuery(TObject* Sender, bool& CanClose);
+  void __fastcall tmSignalTimer(TObject* Sender);
+  void __fastcall tmStoreDataTimer(TObject* Sender);
+  void __fastcall tmPageLifeTimer(TObject* Sender);
+  void __fastcall tmInitTimer(TObject* Sender);
+  void __fastcall sbTunerClick(TObject* Sender);
+
+ public:
+  __fastcall TVornakMainForm(TComponent* Owner);
+
+  // Writes the page file of a snapshot, or deletes it when the snapshot holds no
+  // subpage; destroys the snapshot, or keeps it in RetryPage when that failed.
+  void StorePage(TPage* snapshot);
+
+  void WMHeaderReady(TMessage& Message);
+  void WMIrqCount(TMessage& Message);
+  void WMQuality(TMessage& Message);
+  void WMPage(TMessage& Message);
+
+  int32_t LastIrqCount = 0;  // the interrupt count of the previous signal poll
+  AnsiString AppDir;         // the program's folder, ending in a separator
+  AnsiString IniName;
+  TIniFile* Ini = nullptr;
+  int32_t WriteError = 0;      // 1: the last page file write failed
+  AnsiString LastHeader;       // the header text shown last
+  TPage* RetryPage = nullptr;  // a snapshot waiting for another attempt; owned
+  AnsiString Prefix;           // page file names: OutputDir, Prefix, ".", three hex digits
+  AnsiString OutputDir;
+  // How the page files are written (GENERAL TEXT).
+  TPageTextMode PageText = TPageTextMode::Czech;
+  Extended Frequency = 0;  // the tuned frequency, MHz
+
+  BEGIN_MESSAGE_MAP
+  VCL_MESSAGE_HANDLER(WM_HEADERREADY, TMessage, WMHeaderReady)
+  VCL_MESSAGE_HANDLER(WM_IRQCOUNT, TMessage, WMIrqCount)
+  VCL_MESSAGE_HANDLER(WM_QUALITY, TMessage, WMQuality)
+  VCL_MESSAGE_HANDLER(WM_PAGE, TMessage, WMPage)
+  END_MESSAGE_MAP(TForm)
+
+ private:
+  // At exit: VARS LEFT, TOP and MINIMIZED; then the configuration file is closed.
+  void SavePosition();
+  // Stops the capture thread, which frees the store and closes the card.
+  void FreeCapture();
+  void PostToThread(UINT message, LPARAM lParam = 0);
+  // Sends Frequency to the card.
+  void Tune();
+  // Asks the capture thread for the next snapshot, unless a request is on its way: with
+  // one request at a time two snapshots never compete for RetryPage.
+  void RequestPage();
+  bool pageRequested_ = false;
+};
+
+extern TVornakMainForm* VornakMainForm;
+
+#endif
