@@ -150,6 +150,18 @@ TEST(Kernel, TheVerifierChecksTheIrqlOfEveryCall) {
   EXPECT_EQ(nt::VerifierFindings().size(), std::size(calls));
 }
 
+// What the kernel does not support it says on stderr, once per call, and the call fails.
+TEST(Kernel, AnUnsupportedRequestSaysSoOnce) {
+  pc::testing::VirtualMachine vm(Profile(), {{"system.reg", kRegistry}});
+  LARGE_INTEGER interval;
+  interval.QuadPart = -10000;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(uint32_t(KeDelayExecutionThread(KernelMode, TRUE, &interval)), 0xC00000BBu);
+  EXPECT_EQ(uint32_t(KeDelayExecutionThread(KernelMode, TRUE, &interval)), 0xC00000BBu);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ntoskrnl: KeDelayExecutionThread: alertable waits are not supported\n");
+}
+
 // A service whose image is missing does not start, and the machine boots without it.
 TEST(Kernel, AServiceWithoutItsImageDoesNotStart) {
   pc::testing::VirtualMachine vm(Profile(), {{"system.reg", kRegistry}});
