@@ -1,7 +1,7 @@
 # Set-up, build, run and test on a fresh Debian machine.
 #   make run    install what is missing, build, run the suite on the default emulated PC
-#   make test   install what is missing, build and run all tests (ASan+UBSan, and TSan for
-#               the concurrency tests)
+#   make test   install what is missing, check the formatting, build and run all tests
+#               (ASan+UBSan, and TSan for the concurrency tests)
 #   make bench  build and run the benchmarks
 
 # Debian packages the build and the tests need. Only the missing ones are installed.
@@ -35,6 +35,7 @@ run: build
 # The ThreadSanitizer run and a short fuzzing run go first so that the run of every test
 # closes the output.
 test: deps
+	$(MAKE) --no-print-directory format-check
 	$(MAKE) --no-print-directory test-tsan
 	$(MAKE) --no-print-directory test-fuzz
 	$(MAKE) --no-print-directory test-san

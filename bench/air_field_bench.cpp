@@ -27,9 +27,15 @@ void Fields(benchmark::State& state, const std::string& source, int64_t offsetKH
   state.counters["packets/s"] = benchmark::Counter(double(packets), benchmark::Counter::kIsRate);
 }
 
-void T42Clean(benchmark::State& state) { Fields(state, "t42:bbc1-ceefax-2006-01-22.t42", 0); }
-void T42AtTheEdge(benchmark::State& state) { Fields(state, "t42:bbc1-ceefax-2006-01-22.t42", 250); }
-void Builtin(benchmark::State& state) { Fields(state, "builtin", 0); }
+void T42Clean(benchmark::State& state) {
+  Fields(state, "t42:bbc1-ceefax-2006-01-22.t42", 0);
+}
+void T42AtTheEdge(benchmark::State& state) {
+  Fields(state, "t42:bbc1-ceefax-2006-01-22.t42", 250);
+}
+void Builtin(benchmark::State& state) {
+  Fields(state, "builtin", 0);
+}
 
 BENCHMARK(T42Clean);
 BENCHMARK(T42AtTheEdge);

@@ -18,7 +18,7 @@ class TBenchForm : public TForm {
   explicit TBenchForm(TComponent* Owner) : TForm(Owner) {
     Caption = "Bench";
     for (int i = 0; i < 12; ++i) {
-      TControl* c = i % 3 == 0 ? static_cast<TControl*>(new TPanel(this))
+      TControl* c = i % 3 == 0   ? static_cast<TControl*>(new TPanel(this))
                     : i % 3 == 1 ? static_cast<TControl*>(new TLabel(this))
                                  : static_cast<TControl*>(new TButton(this));
       c->Name = std::string("c").append(std::to_string(i));
@@ -27,7 +27,9 @@ class TBenchForm : public TForm {
     }
     tmUpdate = new TTimer(this);
     tmUpdate->Interval = 500;
-    tmUpdate->OnTimer = [this](TObject*) { Caption = std::string("Bench ").append(std::to_string(++ticks)); };
+    tmUpdate->OnTimer = [this](TObject*) {
+      Caption = std::string("Bench ").append(std::to_string(++ticks));
+    };
   }
   TTimer* tmUpdate;
   int ticks = 0;

@@ -23,15 +23,23 @@ void* operator new(size_t size) {
   g_liveBytes += static_cast<int64_t>(malloc_usable_size(p));
   return p;
 }
-void* operator new[](size_t size) { return operator new(size); }
+void* operator new[](size_t size) {
+  return operator new(size);
+}
 void operator delete(void* p) noexcept {
   if (p == nullptr) return;
   g_liveBytes -= static_cast<int64_t>(malloc_usable_size(p));
   std::free(p);
 }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, size_t) noexcept { operator delete(p); }
+void operator delete[](void* p) noexcept {
+  operator delete(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  operator delete(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+  operator delete(p);
+}
 
 namespace {
 
@@ -45,7 +53,8 @@ std::vector<DecodedPacket> Records(int page, int sub, int clock) {
   for (int r = 0; r < 25; ++r) {
     rows[r].Magazine = static_cast<uint8_t>(page >> 8 & 7);
     rows[r].Row = static_cast<uint8_t>(r);
-    for (int i = 0; i < 40; ++i) rows[r].Data[i] = static_cast<uint8_t>(0x80 | (page + sub + r + i));
+    for (int i = 0; i < 40; ++i)
+      rows[r].Data[i] = static_cast<uint8_t>(0x80 | (page + sub + r + i));
   }
   rows[0].Data[39] = static_cast<uint8_t>(clock);  // the header's clock changes every time
   return rows;

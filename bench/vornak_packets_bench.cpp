@@ -31,7 +31,8 @@ void FillSlots(testsupport::ScriptedCard& card) {
   for (int slot = 0; slot < cardwin::kSlotCount; ++slot) {
     TVornakPacket r{};
     const bool text = slot < kTextSlots;
-    r.TVLineNum = cardwin::CardBitOrder(uint8_t(text ? cardwin::kFirstTextLine + slot : cardwin::kEmptyLine));
+    r.TVLineNum =
+        cardwin::CardBitOrder(uint8_t(text ? cardwin::kFirstTextLine + slot : cardwin::kEmptyLine));
     r.FramePos = cardwin::CardBitOrder(text ? 0 : cardwin::kEmptyFramePos);
     r.TTXPacket[0] = air::Hamming84(1 + slot % 7);
     r.TTXPacket[1] = air::Hamming84(slot % 12);

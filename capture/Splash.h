@@ -10,7 +10,11 @@
 #include <StdCtrls.hpp>
 
 class TSplashForm : public TForm {
-  __published : TImage* Image1;
+  // The formatter takes the designer's section for a bit-field.
+  // clang-format off
+ __published:
+  TImage* Image1;
+  // clang-format on
   TLabel* Label1;
   TLabel* Label2;
 

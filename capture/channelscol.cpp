@@ -5,7 +5,9 @@
 
 namespace {
 
-bool IsSeparator(char c) { return c == '-' || c == '|'; }
+bool IsSeparator(char c) {
+  return c == '-' || c == '|';
+}
 
 }  // namespace
 
@@ -55,8 +57,8 @@ TChannelItem::TChannelItem(const AnsiString& Line, int& Pos) {
 }
 
 bool TChannelItem::IsValid() const {
-  return !FBand.empty() && !FChannel.empty() && FLowLimit > 0 && FHighLimit > 0 &&
-         FFrequency > 0 && FFourth > 0;
+  return !FBand.empty() && !FChannel.empty() && FLowLimit > 0 && FHighLimit > 0 && FFrequency > 0 &&
+         FFourth > 0;
 }
 
 bool TMyStringList::FindString(const AnsiString& S, int& Index) {
@@ -108,7 +110,9 @@ TChannels::TChannels(const AnsiString& FileName)
 
 TChannels::~TChannels() = default;
 
-int TChannels::Count() const { return FList->Count; }
+int TChannels::Count() const {
+  return FList->Count;
+}
 
 void TChannels::SetOirt(bool Value) {
   FOirt = Value;
@@ -170,9 +174,13 @@ TMyStringList* TChannels::NameList(AnsiString TChannelItem::*name) {
   return list.release();
 }
 
-TMyStringList* TChannels::BandList() { return NameList(&TChannelItem::FBand); }
+TMyStringList* TChannels::BandList() {
+  return NameList(&TChannelItem::FBand);
+}
 
-TMyStringList* TChannels::ChannelList() { return NameList(&TChannelItem::FChannel); }
+TMyStringList* TChannels::ChannelList() {
+  return NameList(&TChannelItem::FChannel);
+}
 
 void TChannels::SelectNearest(Extended X) {
   const int count = Count();
@@ -195,7 +203,9 @@ void TChannels::SelectName(AnsiString TChannelItem::*name, const AnsiString& Nam
   }
 }
 
-void TChannels::SelectBand(const AnsiString& Name) { SelectName(&TChannelItem::FBand, Name); }
+void TChannels::SelectBand(const AnsiString& Name) {
+  SelectName(&TChannelItem::FBand, Name);
+}
 
 void TChannels::SelectChannel(const AnsiString& Name) {
   SelectName(&TChannelItem::FChannel, Name);

@@ -1,6 +1,8 @@
 #include "collect.h"
 
-TCollection::TCollection(int capacity, int delta) : Delta(delta) { SetCapacity(capacity); }
+TCollection::TCollection(int capacity, int delta) : Delta(delta) {
+  SetCapacity(capacity);
+}
 
 TCollection::~TCollection() {
   FreeAll();
@@ -20,7 +22,9 @@ void TCollection::Error(int code, int info) {
   }
 }
 
-void TCollection::FreeItem(TObject* item) { delete item; }
+void TCollection::FreeItem(TObject* item) {
+  delete item;
+}
 
 int TCollection::IndexOf(TObject* item) {
   for (int i = 0; i < Count; ++i)
@@ -28,7 +32,9 @@ int TCollection::IndexOf(TObject* item) {
   return -1;
 }
 
-void TCollection::Insert(TObject* item) { InsertAt(Count, item); }
+void TCollection::Insert(TObject* item) {
+  InsertAt(Count, item);
+}
 
 void TCollection::SetCapacity(int capacity) {
   if (capacity < Count) {
@@ -79,7 +85,9 @@ void TCollection::InsertAt(int index, TObject* item) {
   ++Count;
 }
 
-void TCollection::Remove(TObject* item) { DeleteAt(IndexOf(item)); }
+void TCollection::Remove(TObject* item) {
+  DeleteAt(IndexOf(item));
+}
 
 void TCollection::RemoveAndFree(TObject* item) {
   Remove(item);
@@ -95,7 +103,9 @@ void TCollection::FreeAll() {
   Count = 0;
 }
 
-void* TSortedCollection::KeyOf(TObject* item) { return item; }
+void* TSortedCollection::KeyOf(TObject* item) {
+  return item;
+}
 
 int TSortedCollection::IndexOfSorted(TObject* item) {
   int index;

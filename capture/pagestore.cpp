@@ -14,7 +14,9 @@ const uint8_t kRunIn[kRowRunIn] = {0x55, 0x55, 0x27};
 // Whole milliseconds of a date-time. Stamps and page life are compared in these, so
 // that "exactly the page life later" is not turned into "later" by the rounding of
 // day fractions.
-int64_t Millis(TDateTime t) { return std::llround(t.Val * 86400000.0); }
+int64_t Millis(TDateTime t) {
+  return std::llround(t.Val * 86400000.0);
+}
 
 bool Expired(const TSubPage* subPage, int64_t nowMs) {
   return nowMs - Millis(subPage->Stamp) > Millis(PageLife);
@@ -37,7 +39,9 @@ void QueueSnapshot(TPage* page) {
   snapshot.release();
 }
 
-int Order(int a, int b) { return a < b ? -1 : (a > b ? 1 : 0); }
+int Order(int a, int b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 }  // namespace
 
@@ -48,8 +52,7 @@ TSubPage::TSubPage(int pageNumber, int subPageNumber, int rowCount)
       Rows(rowCount > 0 ? new uint8_t[static_cast<size_t>(rowCount) * kStoredRowSize] : nullptr),
       Stamp(Now()) {}
 
-TSubPage::TSubPage(int pageNumber, int subPageNumber, int rowCount,
-                   const DecodedPacket* records)
+TSubPage::TSubPage(int pageNumber, int subPageNumber, int rowCount, const DecodedPacket* records)
     : TSubPage(pageNumber, subPageNumber, rowCount) {
   for (int i = 0; i < rowCount; ++i) {
     uint8_t* row = Row(i);

@@ -12,11 +12,17 @@
 namespace {
 
 // Rows that belong to a page's text; 25 and 28 to 31 carry nothing the program keeps.
-bool IsPageRow(int row) { return (row >= 1 && row <= 24) || row == 26 || row == 27; }
-bool IsTextRow(int row) { return row >= 1 && row <= 24; }
+bool IsPageRow(int row) {
+  return (row >= 1 && row <= 24) || row == 26 || row == 27;
+}
+bool IsTextRow(int row) {
+  return row >= 1 && row <= 24;
+}
 
 // Only pages 100 to 899 are stored; hexadecimal ones (1FF, 3A0) among them too.
-bool IsStoredPage(int page) { return page >= 0x100 && page <= 0x899; }
+bool IsStoredPage(int page) {
+  return page >= 0x100 && page <= 0x899;
+}
 
 constexpr int kHeaderTextFirst = 8;  // data bytes 8 to 39: the header line after the page address
 constexpr int kHeaderTextLength = 32;

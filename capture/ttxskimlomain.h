@@ -21,7 +21,11 @@
 #include "threadmessages.h"
 
 class TVornakMainForm : public TForm {
-  __published : TPanel* paVideo;
+  // The formatter takes the designer's section for a bit-field.
+  // clang-format off
+ __published:
+  TPanel* paVideo;
+  // clang-format on
   TLabel* Label1;
   TPanel* paTTX;
   TLabel* Label2;

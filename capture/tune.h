@@ -19,7 +19,11 @@
 #include "frequency.h"
 
 class TTunerForm : public TForm {
-  __published : TGroupBox* GroupBox3;
+  // The formatter takes the designer's section for a bit-field.
+  // clang-format off
+ __published:
+  TGroupBox* GroupBox3;
+  // clang-format on
   TEdit* edFreq;
   TSpeedButton* sbDown;
   TSpeedButton* sbUp;

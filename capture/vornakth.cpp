@@ -19,9 +19,14 @@ DWORD PlatformId() {
 tvornak::tvornak(int channel) : TThread(true) {
   Priority = tpHigher;
   switch (PlatformId()) {
-    case VER_PLATFORM_WIN32_WINDOWS: OpenResult = VornakCreateM(channel); break;
-    case VER_PLATFORM_WIN32_NT: OpenResult = VornakCreateNT(); break;
-    default: break;  // nothing to open on any other platform
+    case VER_PLATFORM_WIN32_WINDOWS:
+      OpenResult = VornakCreateM(channel);
+      break;
+    case VER_PLATFORM_WIN32_NT:
+      OpenResult = VornakCreateNT();
+      break;
+    default:
+      break;  // nothing to open on any other platform
   }
   // Page numbers are hexadecimal everywhere in the program.
   VornakPageNumInHex(1);
@@ -91,8 +96,13 @@ void tvornak::HandleMessage(const MSG& msg) {
       PostMessageA(Window, WM_PAGE, 0, waiting);
       break;
     }
-    case WM_PURGE: PurgePages(Pages); break;
-    case WM_TUNE: VornakSetTuner(static_cast<int32_t>(msg.lParam)); break;
-    default: break;  // anything else is dropped
+    case WM_PURGE:
+      PurgePages(Pages);
+      break;
+    case WM_TUNE:
+      VornakSetTuner(static_cast<int32_t>(msg.lParam));
+      break;
+    default:
+      break;  // anything else is dropped
   }
 }

@@ -12,7 +12,11 @@
 #include <StdCtrls.hpp>
 
 class TForm1 : public TForm {
-  __published : TLabel* Label1;
+  // The formatter takes the designer's section for a bit-field.
+  // clang-format off
+ __published:
+  TLabel* Label1;
+  // clang-format on
   TEdit* edChannel;
   TUpDown* udChannel;
   TLabel* Label2;

@@ -54,12 +54,18 @@ void MakeWell(TPanel* panel) {
 
 const char* OpenResultText(int32_t code) {
   switch (code) {
-    case VORNAK_OPEN_NO_DEVICE: return "VXD Not Found";
-    case VORNAK_OPEN_CHANNEL_IN_USE: return "Channel Is Allready Opened";
-    case VORNAK_OPEN_NO_CARD: return "Vornak Card not Found";
-    case VORNAK_OPEN_IMAGE_ERROR: return "Bin File Error";
-    case VORNAK_OPEN_DOWNLOAD_ERROR: return "Download Error";
-    default: return "";
+    case VORNAK_OPEN_NO_DEVICE:
+      return "VXD Not Found";
+    case VORNAK_OPEN_CHANNEL_IN_USE:
+      return "Channel Is Allready Opened";
+    case VORNAK_OPEN_NO_CARD:
+      return "Vornak Card not Found";
+    case VORNAK_OPEN_IMAGE_ERROR:
+      return "Bin File Error";
+    case VORNAK_OPEN_DOWNLOAD_ERROR:
+      return "Download Error";
+    default:
+      return "";
   }
 }
 
@@ -112,8 +118,8 @@ void __fastcall TMainForm::FormCreate(TObject*) {
   OSVERSIONINFOA version = {};
   version.dwOSVersionInfoSize = sizeof version;
   GetVersionExA(&version);
-  OpenResult = version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS ? VornakCreateM(-1)
-                                                                  : VornakCreateNT();
+  OpenResult =
+      version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS ? VornakCreateM(-1) : VornakCreateNT();
   if (OpenResult != VORNAK_OPEN_OK) {
     Application->MessageBox(OpenResultText(OpenResult), "Vornak Demo", MB_OK | MB_ICONSTOP);
     PostQuitMessage(0);
@@ -160,9 +166,15 @@ void __fastcall TMainForm::tmUpdateTimer(TObject*) {
   const int total = GoodPackets + BadPackets;
   const Quality quality = QualityOf(GoodPackets, BadPackets);
   switch (quality.level) {
-    case Quality::Level::Good: paSignal->Color = clGreen; break;
-    case Quality::Level::Fair: paSignal->Color = clYellow; break;
-    case Quality::Level::Poor: paSignal->Color = clRed; break;
+    case Quality::Level::Good:
+      paSignal->Color = clGreen;
+      break;
+    case Quality::Level::Fair:
+      paSignal->Color = clYellow;
+      break;
+    case Quality::Level::Poor:
+      paSignal->Color = clRed;
+      break;
   }
 
   if (total == 0) {

@@ -13,8 +13,11 @@
 #include <StdCtrls.hpp>
 
 class TMainForm : public TForm {
+  // The formatter takes the designer's section for a bit-field.
+  // clang-format off
  __published:
   TPanel* paVideo;
+  // clang-format on
   TPanel* paTTX;
   TPanel* paHeader;
   TPanel* paSignalBg;

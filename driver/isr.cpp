@@ -21,7 +21,7 @@ BOOLEAN ClearRing(PVOID context) {
 // Each byte with its bit order reversed: the card writes line numbers and frame positions
 // that way.
 const UCHAR RotateTab[256] = {
-#define R4(b)                                                                             \
+#define R4(b)                                                                           \
   cardwin::CardBitOrder(b), cardwin::CardBitOrder(b + 1), cardwin::CardBitOrder(b + 2), \
       cardwin::CardBitOrder(b + 3)
 #define R16(b) R4(b), R4(b + 4), R4(b + 8), R4(b + 12)

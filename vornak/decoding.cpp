@@ -10,9 +10,13 @@ using vornak::kParity;
 
 extern "C" {
 
-VORNAK_EXPORT int32_t VORNAKAPI VornakFromHemm(int32_t byte) { return kHamming[byte & 0xFF]; }
+VORNAK_EXPORT int32_t VORNAKAPI VornakFromHemm(int32_t byte) {
+  return kHamming[byte & 0xFF];
+}
 
-VORNAK_EXPORT int32_t VORNAKAPI VornakFromParity(int32_t byte) { return kParity[byte & 0xFF]; }
+VORNAK_EXPORT int32_t VORNAKAPI VornakFromParity(int32_t byte) {
+  return kParity[byte & 0xFF];
+}
 
 // Header data bytes 0 and 1 carry the page units and tens; the magazine byte is taken as
 // it stands. Magazine 0 stands for magazine 8. Digits above 9 keep their weights, so

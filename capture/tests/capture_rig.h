@@ -38,11 +38,11 @@ class Rig {
 
   // `profile` is the whole machine profile; the default is the virtual test machine.
   explicit Rig(const std::string& profile = "", TMagazineMode magazines = TMagazineMode::Serial)
-      : machine_(profile.empty() ? std::make_unique<pc::testing::VirtualMachine>(
-                                       "", pc::testing::TestMachine::Files{{kFirmware, "abc"}})
-                                 : std::make_unique<pc::testing::TestMachine>(
-                                       profile,
-                                       pc::testing::TestMachine::Files{{kFirmware, "abc"}})),
+      : machine_(profile.empty()
+                     ? std::make_unique<pc::testing::VirtualMachine>(
+                           "", pc::testing::TestMachine::Files{{kFirmware, "abc"}})
+                     : std::make_unique<pc::testing::TestMachine>(
+                           profile, pc::testing::TestMachine::Files{{kFirmware, "abc"}})),
         tele(testsupport::FakeTele::Install()),
         thread(new tvornak(-1)),
         window(win32::CreateWindowHandle()) {

@@ -75,12 +75,17 @@ TEST(CaptureThread, AssemblesAndFilesPages) {
        Join({Page(0x100, 0), Page(0x101, 58), Page(0x102, 59), Page(0x103, 1), Page(0x104, 1)}),
        {"101 0/59", "104 0/2"}},
       {"a bad character in rows 1 to 24 holds the page back; in rows 26 and 27 it does not",
-       Join({Page(0x100, 0), Page(0x101, 0), {WithBadParity(Row(5, "x"))},
-             Page(0x102, 0), {WithBadParity(Row(26, "x"))},
-             Page(0x103, 1), {WithBadParity(Row(27, "x"))}}),
+       Join({Page(0x100, 0),
+             Page(0x101, 0),
+             {WithBadParity(Row(5, "x"))},
+             Page(0x102, 0),
+             {WithBadParity(Row(26, "x"))},
+             Page(0x103, 1),
+             {WithBadParity(Row(27, "x"))}}),
        {"102 0/2", "103 0/3"}},
       {"rows 25 and 28 to 31 and packets with a bad address are not stored",
-       Join({Page(0x100, 0), Page(0x101, 1),
+       Join({Page(0x100, 0),
+             Page(0x101, 1),
              {Row(25, "x"), Row(28, "x"), Row(29, "x"), Row(31, "x"), BadAddress()}}),
        {"101 0/2"}},
       {"pages 89A and up are not stored; time-filling and hexadecimal pages are",
@@ -95,13 +100,18 @@ TEST(CaptureThread, AssemblesAndFilesPages) {
        {"101 2/2"}},
       {"a header whose page number does not decode ends the page before it, which is "
        "stored; the rows behind it are dropped",
-       Join({Page(0x100, 0), Page(0x101, 1), {undecodablePage, Row(1, "a"), Row(2, "b")},
+       Join({Page(0x100, 0),
+             Page(0x101, 1),
+             {undecodablePage, Row(1, "a"), Row(2, "b")},
              Page(0x102, 1)}),
        {"101 0/2", "102 0/2"}},
       {"so does one whose subcode does not decode (page 102 used to be lost to it); "
        "subcode 0314 is subpage 254",
-       Join({Page(0x100, 0), Page(0x101, 1, 0x0314), Page(0x102, 1),
-             {undecodableSubcode, Row(1, "a")}, Page(0x104, 1)}),
+       Join({Page(0x100, 0),
+             Page(0x101, 1, 0x0314),
+             Page(0x102, 1),
+             {undecodableSubcode, Row(1, "a")},
+             Page(0x104, 1)}),
        {"101 254/2", "102 0/2", "104 0/2"}},
   };
   for (const AssemblyCase& c : cases) {
@@ -153,22 +163,31 @@ TEST(CaptureThread, AssemblesMagazinesByMode) {
        {"101 0/4", "201 0/4"}},
       {"auto: a header with C11 set ends every magazine's page, and the late row of 101 "
        "is dropped; one without C11 ends only its own",
-       Join({start, Page(0x101, 1), Page(0x201, 1), {Row(2, "101", 1), SerialHeader(0x202)},
-             {Row(1, "202", 2), Row(3, "late 101", 1)}, Page(0x102, 0), Page(0x203, 0)}),
+       Join({start,
+             Page(0x101, 1),
+             Page(0x201, 1),
+             {Row(2, "101", 1), SerialHeader(0x202)},
+             {Row(1, "202", 2), Row(3, "late 101", 1)},
+             Page(0x102, 0),
+             Page(0x203, 0)}),
        {"200 0/1", "101 0/2", "201 0/3", "202 0/3", "102 0/1", "203 0/1"},
        {"201 0/2", "101 0/4", "202 0/2"},
        {"101 0/3", "201 0/2", "202 0/2"}},
       {"a header that does not decode ends its magazine's page (every page serially) and "
        "drops the rows of that magazine behind it",
-       Join({start, Page(0x101, 1), Page(0x201, 1), {undecodable, Row(2, "a", 1), Row(2, "b", 2)},
-             Page(0x202, 0), Page(0x102, 0)}),
+       Join({start,
+             Page(0x101, 1),
+             Page(0x201, 1),
+             {undecodable, Row(2, "a", 1), Row(2, "b", 2)},
+             Page(0x202, 0),
+             Page(0x102, 0)}),
        {"200 0/1", "101 0/2", "201 0/2", "202 0/1", "102 0/1"},
        {"101 0/2", "201 0/3"},
        {"101 0/2", "201 0/3"}},
       {"the same page again starts over within its magazine, even with another "
        "magazine's header between",
-       Join({start, Page(0x101, 1, 0x0001), Page(0x201, 1), Page(0x101, 1, 0x0002),
-             Page(0x102, 0), Page(0x202, 0)}),
+       Join({start, Page(0x101, 1, 0x0001), Page(0x201, 1), Page(0x101, 1, 0x0002), Page(0x102, 0),
+             Page(0x202, 0)}),
        {"200 0/1", "101 1/2 2/2", "201 0/2", "102 0/1", "202 0/1"},
        {"101 2/2", "201 0/2"},
        {"101 2/2", "201 0/2"}},
@@ -209,14 +228,18 @@ TEST(CaptureThread, StoresTheRowsAsReceived) {
 // the previous one.
 TEST(CaptureThread, HeaderTextWaitsInItsMailbox) {
   Rig rig;
-  DecodedPacket first = PageHeader(0x101, 0, "CT1 101\x07" "Zpravy");
+  DecodedPacket first = PageHeader(0x101, 0,
+                                   "CT1 101\x07"
+                                   "Zpravy");
   first.Data[8 + 10] = 0x41;  // parity error: stays as 255
   Feed(rig, Join({Page(0x100, 0), {first}, Page(0x102, 0)}));
   rig.Run();
   EXPECT_EQ(rig.Take(WM_HEADERREADY).size(), 1u);  // 101 only; 102 found the slot full
   AnsiString text;
   rig.thread->TakeHeader(text);
-  EXPECT_EQ(text, std::string("CT1 101 Zp\xFF" "avy") + std::string(18, ' '));
+  EXPECT_EQ(text, std::string("CT1 101 Zp\xFF"
+                              "avy") +
+                      std::string(18, ' '));
   rig.thread->TakeHeader(text);
   EXPECT_EQ(text, "");
 
@@ -247,7 +270,7 @@ TEST(CaptureThread, AnswersCountersAndTunes) {
   rig.Ask(WM_GETIRQCOUNT);
   rig.Ask(WM_TUNE, 48250);
   rig.Ask(WM_TUNE, 0);
-  rig.Ask(WM_IRQCOUNT);     // not a request: dropped
+  rig.Ask(WM_IRQCOUNT);    // not a request: dropped
   rig.Ask(WM_USER + 100);  // unknown: dropped
   rig.Run();
   const std::vector<MSG> irq = rig.Take(WM_IRQCOUNT);

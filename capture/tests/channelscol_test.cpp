@@ -21,7 +21,9 @@ namespace {
 constexpr const char* kCommaLocale = "cs_CZ";
 constexpr const char* kPointLocale = "en_US";
 
-std::string WithLocale(const char* locale) { return std::string("Locale=") + locale + "\n"; }
+std::string WithLocale(const char* locale) {
+  return std::string("Locale=") + locale + "\n";
+}
 
 class OnMachine : public testing::Test {
   pc::testing::VirtualMachine vm_;
@@ -146,12 +148,10 @@ TEST_F(ChannelItem, ReadsTheTwoRecordsOfALine) {
   int pos = 2;  // where the band name stopped
   TChannelItem oirt(line, pos);
   TChannelItem ccir(line, pos);
-  EXPECT_EQ((Channel{oirt.FBand, oirt.FChannel, oirt.FLowLimit, oirt.FHighLimit,
-                     oirt.FFrequency}),
+  EXPECT_EQ((Channel{oirt.FBand, oirt.FChannel, oirt.FLowLimit, oirt.FHighLimit, oirt.FFrequency}),
             (Channel{"I", "R1", 1, 2, 3}));
   EXPECT_EQ(oirt.FFourth, 4);
-  EXPECT_EQ((Channel{ccir.FBand, ccir.FChannel, ccir.FLowLimit, ccir.FHighLimit,
-                     ccir.FFrequency}),
+  EXPECT_EQ((Channel{ccir.FBand, ccir.FChannel, ccir.FLowLimit, ccir.FHighLimit, ccir.FFrequency}),
             (Channel{"I", "E2", 5, 6, 7}));
   EXPECT_EQ(ccir.FFourth, 8);
   EXPECT_TRUE(oirt.IsValid());
@@ -184,9 +184,9 @@ TEST_F(ChannelItem, ValidOnlyWithNamesAndFourPositiveNumbers) {
     const char* line;
     bool valid;
   } const cases[] = {
-      {"I|R1|1|2|3|4", true},    {"I|R1|1|2|3|0", false}, {"I|R1|0|2|3|4", false},
-      {"I|R1|1|2|x|4", false},   {"I|R1|1|2|3|", false},
-      {"I| |1|2|3|4", false},    {"||R1|1|2|3|4", false},
+      {"I|R1|1|2|3|4", true},  {"I|R1|1|2|3|0", false}, {"I|R1|0|2|3|4", false},
+      {"I|R1|1|2|x|4", false}, {"I|R1|1|2|3|", false},  {"I| |1|2|3|4", false},
+      {"||R1|1|2|3|4", false},
   };
   for (const auto& c : cases) {
     int pos = 0;
@@ -250,7 +250,7 @@ TEST_F(ChannelFile, IgnoredLinesAndDroppedRecords) {
       "\n"
       "    \n"
       "||R8-1-2-3-4|E8-1-2-3-4\n"
-      "I|R2-10-11-12-0|E3-13-14-15-16\n"  // a fourth number of 0 drops R2 alone
+      "I|R2-10-11-12-0|E3-13-14-15-16\n"   // a fourth number of 0 drops R2 alone
       "I|R3-20-21-x-23|E4-24-25-26-27+\n"  // letters drop R3, a kept final '+' drops E4
       "I|R4-30-31-32-33|E5-34-35-36-37\n");
   EXPECT_EQ(Names(Plan(*table, true)), (std::vector<std::string>{"R1", "R4"}));
@@ -428,8 +428,12 @@ std::vector<Channel> Expand(std::initializer_list<Run> runs) {
 }
 
 const std::vector<Channel> kOirt = Expand({
-    {"I", "R", 1, 1, 48.5L, 8},  {"I", "R", 2, 2, 58, 8},       {"II", "R", 3, 5, 76, 8},
-    {"III", "R", 6, 12, 174, 8}, {"IV", "R", 21, 34, 470, 8}, {"V", "R", 35, 69, 582, 8},
+    {"I", "R", 1, 1, 48.5L, 8},
+    {"I", "R", 2, 2, 58, 8},
+    {"II", "R", 3, 5, 76, 8},
+    {"III", "R", 6, 12, 174, 8},
+    {"IV", "R", 21, 34, 470, 8},
+    {"V", "R", 35, 69, 582, 8},
 });
 const std::vector<Channel> kCcir = Expand({
     {"I", "E", 2, 4, 47, 7},

@@ -72,11 +72,27 @@ TEST_F(PageStore, SameRowsComparesEveryRowButTheHeader) {
     bool same;
   };
   const Case cases[] = {
-      {"only the header differs", {Row(1, "x"), Row(2, "y")}, {Row(1, "x"), Row(2, "y")}, "12:00:01", true},
+      {"only the header differs",
+       {Row(1, "x"), Row(2, "y")},
+       {Row(1, "x"), Row(2, "y")},
+       "12:00:01",
+       true},
       {"header rows only", {}, {}, "23:59:59", true},
-      {"one more row, common rows equal", {Row(1, "x")}, {Row(1, "x"), Row(26, "")}, "12:00:00", false},
-      {"one character differs", {Row(1, "x"), Row(2, "y")}, {Row(1, "x"), Row(2, "z")}, "12:00:00", false},
-      {"same rows in another order", {Row(1, "x"), Row(2, "x")}, {Row(2, "x"), Row(1, "x")}, "12:00:00", false},
+      {"one more row, common rows equal",
+       {Row(1, "x")},
+       {Row(1, "x"), Row(26, "")},
+       "12:00:00",
+       false},
+      {"one character differs",
+       {Row(1, "x"), Row(2, "y")},
+       {Row(1, "x"), Row(2, "z")},
+       "12:00:00",
+       false},
+      {"same rows in another order",
+       {Row(1, "x"), Row(2, "x")},
+       {Row(2, "x"), Row(1, "x")},
+       "12:00:00",
+       false},
   };
   for (const Case& c : cases) {
     std::unique_ptr<TSubPage> a(Sub(0x100, 1, c.a));

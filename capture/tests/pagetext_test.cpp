@@ -34,12 +34,14 @@ class PageText : public ::testing::Test {
   pc::testing::VirtualMachine vm;
 };
 
-std::string Pad(const std::string& s) { return s + std::string(40 - s.size(), ' '); }
+std::string Pad(const std::string& s) {
+  return s + std::string(40 - s.size(), ' ');
+}
 
 TEST_F(PageText, TwentyFourLinesWithMissingRowsEmptyAndRepeatedRowsReplaced) {
-  std::unique_ptr<TSubPage> s = Sub(1, {Row(5, "first"), Row(1, "top"), Row(24, "bottom"),
-                                        Row(5, "second"), Row(26, "enhancement"),
-                                        Row(27, "links")});
+  std::unique_ptr<TSubPage> s =
+      Sub(1, {Row(5, "first"), Row(1, "top"), Row(24, "bottom"), Row(5, "second"),
+              Row(26, "enhancement"), Row(27, "links")});
   const std::vector<std::string> lines = Lines(RenderSubPage(s.get()));
   ASSERT_EQ(lines.size(), 24u);
   EXPECT_EQ(lines[0], Pad("top"));
@@ -71,7 +73,9 @@ TEST_F(PageText, ControlCodesMosaicsAndNationalCharacters) {
        "       d"},
       {"national characters",
        {0x24, 0x40, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F, 0x60, 0x7B, 0x7C, 0x7D, 0x7E, 0x23, 'A'},
-       "\xF9\xE8\x9D\x9E\xFD" "i" "\xF8\xE9\xE1\xEC\xFA\x9A#A"},
+       "\xF9\xE8\x9D\x9E\xFD"
+       "i"
+       "\xF8\xE9\xE1\xEC\xFA\x9A#A"},
       {"a blanked cell is a space, not a national character", {0x11, 0x5B}, "  "},
   };
   for (const Case& c : cases) {
@@ -99,8 +103,8 @@ std::string Utf8Line(const std::vector<int>& codes, int control = 0) {
 // The thirteen codes a national option replaces, in each option the header names with
 // C12 C13 C14 (C11, the serial bit, set or not, changes nothing).
 TEST_F(PageText, Utf8WritesTheNationalOptionOfTheHeader) {
-  const std::vector<int> national = {0x23, 0x24, 0x40, 0x5B, 0x5C, 0x5D, 0x5E,
-                                     0x5F, 0x60, 0x7B, 0x7C, 0x7D, 0x7E, 'A', 0x7F};
+  const std::vector<int> national = {0x23, 0x24, 0x40, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F,
+                                     0x60, 0x7B, 0x7C, 0x7D, 0x7E, 'A',  0x7F};
   struct Case {
     int c12c13c14;  // as the standard's table writes the three bits
     const char* subset;
@@ -119,7 +123,8 @@ TEST_F(PageText, Utf8WritesTheNationalOptionOfTheHeader) {
   for (const Case& c : cases) {
     const int c12 = c.c12c13c14 >> 2 & 1, c13 = c.c12c13c14 >> 1 & 1, c14 = c.c12c13c14 & 1;
     for (int c11 : {0, 1})
-      EXPECT_EQ(Utf8Line(national, c11 | c12 << 1 | c13 << 2 | c14 << 3), c.line + std::string(25, ' '))
+      EXPECT_EQ(Utf8Line(national, c11 | c12 << 1 | c13 << 2 | c14 << 3),
+                c.line + std::string(25, ' '))
           << c.subset;
   }
   // A damaged control byte: English.

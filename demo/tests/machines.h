@@ -28,12 +28,12 @@ inline const char* FamilyName(Family f) {
 
 struct MachineSetup {
   Family family = Family::Nt;
-  std::string card = "Base=0xD0000\nIRQ=10\n";              // keys of [Card]
-  std::string air = "49.75=builtin\n";                     // keys of [Air]; empty: no station
-  bool driver = true;                                      // NT: the tele service in the registry
-  bool firmware = true;                                    // KELDRIN.BIN in the system folder
-  std::string machineKeys = "Locale=en_US\n";              // more keys of [Machine]
-  pc::testing::TestMachine::Files files = {};              // more files
+  std::string card = "Base=0xD0000\nIRQ=10\n";  // keys of [Card]
+  std::string air = "49.75=builtin\n";          // keys of [Air]; empty: no station
+  bool driver = true;                           // NT: the tele service in the registry
+  bool firmware = true;                         // KELDRIN.BIN in the system folder
+  std::string machineKeys = "Locale=en_US\n";   // more keys of [Machine]
+  pc::testing::TestMachine::Files files = {};   // more files
 };
 
 inline std::string Firmware() {
@@ -63,8 +63,8 @@ inline std::string ProfileTail(const MachineSetup& setup, pc::testing::TestMachi
     }
   } else {
     tail += "Windows=95\n";
-    files.push_back({"system32/vornakm.vxd",
-                     win95::MakeVxdImage(vxd::kMasterName, win95::kMasterDeviceId)});
+    files.push_back(
+        {"system32/vornakm.vxd", win95::MakeVxdImage(vxd::kMasterName, win95::kMasterDeviceId)});
   }
   tail += "[Card]\n" + setup.card;
   if (!setup.air.empty()) tail += "[Air]\n" + setup.air;

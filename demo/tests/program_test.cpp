@@ -39,16 +39,20 @@ ProgramRun RunProgram(const MachineSetup& setup, const char* seconds) {
   return run;
 }
 
-bool Has(const std::string& out, const std::string& what) { return out.find(what) != std::string::npos; }
+bool Has(const std::string& out, const std::string& what) {
+  return out.find(what) != std::string::npos;
+}
 
 TEST(Program, ShowsTheServiceUntilRunForEnds) {
   const ProgramRun run = RunProgram({}, "7");
   EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_TRUE(Has(run.out, "Vornak Demo | paVideo=face \"Video\" paTTX=face \"TTX\" "
-                           "paHeader=white \"paHeader\" paSignalBg=white paSignal=face "
-                           "laSignal=\"\" Label2=\"F [MHz]\" Edit1=\"\" Label3=\"\""))
+  EXPECT_TRUE(Has(run.out,
+                  "Vornak Demo | paVideo=face \"Video\" paTTX=face \"TTX\" "
+                  "paHeader=white \"paHeader\" paSignalBg=white paSignal=face "
+                  "laSignal=\"\" Label2=\"F [MHz]\" Edit1=\"\" Label3=\"\""))
       << run.out;
-  EXPECT_TRUE(Has(run.out, "paVideo=green \"Video\" paTTX=green \"TTX\" paHeader=white \"VLTAVA TV "))
+  EXPECT_TRUE(
+      Has(run.out, "paVideo=green \"Video\" paTTX=green \"TTX\" paHeader=white \"VLTAVA TV "))
       << run.out;
   EXPECT_TRUE(Has(run.out, "paSignal=green w=104 laSignal=\"100.00%\"")) << run.out;
 }

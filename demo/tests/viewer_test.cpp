@@ -37,7 +37,9 @@ struct TickCase {
   const char* quality;
   bool headerEmptied;
 };
-void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TickCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // The tick on chosen counters. No station is on the air, so the interrupt count stands
 // still unless a case pretends it moved.
@@ -114,9 +116,13 @@ INSTANTIATE_TEST_SUITE_P(Links, Reception, ::testing::Values(Family::Nt, Family:
 // A recording of two packets, looped: a header of magazine 1 whose text holds a control
 // code and a character with a parity error, and a packet whose address does not decode.
 std::string Recording() {
-  const std::string text = "AB\x07" "C" "x" "yz";
+  const std::string text =
+      "AB\x07"
+      "C"
+      "x"
+      "yz";
   std::string header(2 + 8, char(air::Hamming84(0)));  // page 00, subpage and control bits 0
-  header[0] = char(air::Hamming84(1));                  // magazine 1, row 0
+  header[0] = char(air::Hamming84(1));                 // magazine 1, row 0
   for (int i = 0; i < 32; ++i)
     header += char(air::WithOddParity(uint8_t(i < int(text.size()) ? text[i] : ' ')));
   header[13] ^= char(0x80);  // 'C' with a parity error
@@ -143,7 +149,9 @@ TEST_F(ViewerTest, CountsBadAddressesAndShowsTheHeaderAsReceived) {
 
 // ---- The frequency box ------------------------------------------------------------------
 
-std::optional<int64_t> Tuned() { return card::FindCard(1)->TunedKHz(); }
+std::optional<int64_t> Tuned() {
+  return card::FindCard(1)->TunedKHz();
+}
 
 // The card's firmware starts a moment after the open: a person types no sooner.
 constexpr int64_t kFirmwareStarted = 100'000;

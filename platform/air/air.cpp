@@ -46,7 +46,8 @@ Result<std::unique_ptr<Source>> MakeSource(const std::string& source_text,
                                            const PathResolver& resolve, bool realClock) {
   using R = Result<std::unique_ptr<Source>>;
   if (auto signal = MakeSignalSource(source_text, resolve, realClock)) return std::move(*signal);
-  if (source_text == "builtin") return std::unique_ptr<Source>(std::make_unique<SerialScheduler>(MakeBuiltinProgramme()));
+  if (source_text == "builtin")
+    return std::unique_ptr<Source>(std::make_unique<SerialScheduler>(MakeBuiltinProgramme()));
   if (StartsWith(source_text, "t42:") || StartsWith(source_text, "t42once:")) {
     const bool loop = StartsWith(source_text, "t42:");
     auto source = T42Source::Load(resolve(source_text.substr(source_text.find(':') + 1)), loop);
@@ -57,15 +58,17 @@ Result<std::unique_ptr<Source>> MakeSource(const std::string& source_text,
     const std::string folder = resolve(source_text.substr(4));
     std::vector<std::string> skipped;
     auto pages = LoadTtiFolder(folder, skipped);
-    for (const auto& message : skipped) std::fprintf(stderr, "Air: %s (page left out)\n", message.c_str());
+    for (const auto& message : skipped)
+      std::fprintf(stderr, "Air: %s (page left out)\n", message.c_str());
     if (!pages) return R::Fail(pages.error());
     // The folder's name stands for the service's name in the header row.
     const std::string title = std::filesystem::path(folder).filename().string();
     // The header follows the national option of the first page.
     const int option = pages->empty() ? kNationalEnglish
                                       : NationalOptionOf(pages->front()->subpages.front().status);
-    return std::unique_ptr<Source>(std::make_unique<SerialScheduler>(std::make_unique<FixedProgramme>(
-        ToTeletext(title, option), option, std::move(pages.value()))));
+    return std::unique_ptr<Source>(
+        std::make_unique<SerialScheduler>(std::make_unique<FixedProgramme>(
+            ToTeletext(title, option), option, std::move(pages.value()))));
   }
   return R::Fail("unknown source \"" + source_text +
                  "\" (builtin, t42:PATH, t42once:PATH, tti:DIR, ts:PATH, tsonce:PATH or "

@@ -27,7 +27,9 @@ std::string Row(std::string_view controls, std::string_view utf8) {
   return row;
 }
 
-std::string Row(char control, std::string_view utf8) { return Row(std::string_view(&control, 1), utf8); }
+std::string Row(char control, std::string_view utf8) {
+  return Row(std::string_view(&control, 1), utf8);
+}
 
 std::string TitleRow(std::string_view title) {
   constexpr char kTitle[] = {kMosaicBlue, kNewBackground, kYellow, kDoubleHeight};
@@ -53,16 +55,11 @@ std::string Clock(int64_t localMicros) {
 // The news ticker: five of the day's headlines, moving on by one every minute.
 TtiPage TickerPage(const FieldTime& t) {
   static const char* const kHeadlines[] = {
-      "Vláda schválila rozpočet na příští rok",
-      "Na D1 u Humpolce se tvoří kolona",
-      "Praha: tramvaje na Smíchově opět jezdí",
-      "Centrální banka nemění úrokové sazby",
-      "V Krkonoších napadlo 20 cm sněhu",
-      "Sparta postoupila do čtvrtfinále poháru",
-      "Brno otevřelo nový vánoční trh",
-      "Zdražení energií: co čeká domácnosti",
-      "Ostrava hostí mistrovství v bruslení",
-      "Meteorologové varují před náledím",
+      "Vláda schválila rozpočet na příští rok", "Na D1 u Humpolce se tvoří kolona",
+      "Praha: tramvaje na Smíchově opět jezdí", "Centrální banka nemění úrokové sazby",
+      "V Krkonoších napadlo 20 cm sněhu",       "Sparta postoupila do čtvrtfinále poháru",
+      "Brno otevřelo nový vánoční trh",         "Zdražení energií: co čeká domácnosti",
+      "Ostrava hostí mistrovství v bruslení",   "Meteorologové varují před náledím",
   };
   constexpr int64_t kCount = std::size(kHeadlines);
   TtiPage page = LivePage(kTickerPage, "Zprávy aktuálně");
@@ -73,7 +70,7 @@ TtiPage TickerPage(const FieldTime& t) {
   for (int i = 0; i < 5; ++i) {
     rows[6 + 3 * i] = Row(kWhite, kHeadlines[(first + i) % kCount]);
     rows[7 + 3 * i] = Row(kYellow, (first + i) % 2 ? "                             více 103"
-                                                    : "                             více 102");
+                                                   : "                             více 102");
   }
   rows[23] = Row(kGreen, "Zprávy 102  Sport 200  Počasí 300");
   return page;
@@ -88,9 +85,9 @@ TtiPage RatesPage(const FieldTime& t) {
     int hundredths;  // CZK
   };
   static const Currency kCurrencies[] = {
-      {"EUR", "euro", 1, 2468},      {"USD", "dolar", 1, 2287},   {"GBP", "libra", 1, 2894},
-      {"CHF", "frank", 1, 2592},     {"PLN", "zlotý", 1, 572},    {"HUF", "forint", 100, 622},
-      {"JPY", "jen", 100, 1521},     {"SEK", "koruna", 1, 211},
+      {"EUR", "euro", 1, 2468},  {"USD", "dolar", 1, 2287}, {"GBP", "libra", 1, 2894},
+      {"CHF", "frank", 1, 2592}, {"PLN", "zlotý", 1, 572},  {"HUF", "forint", 100, 622},
+      {"JPY", "jen", 100, 1521}, {"SEK", "koruna", 1, 211},
   };
   const int64_t minute = t.local / kMinute;
   TtiPage page = LivePage(kRatesPage, "Kurzovní lístek");
@@ -101,7 +98,8 @@ TtiPage RatesPage(const FieldTime& t) {
   int r = 7;
   for (const Currency& c : kCurrencies) {
     // A small, repeatable drift per currency and minute.
-    const uint64_t h = uint64_t(minute) * 0x9E3779B97F4A7C15ull ^ uint64_t(r) * 0xBF58476D1CE4E5B9ull;
+    const uint64_t h =
+        uint64_t(minute) * 0x9E3779B97F4A7C15ull ^ uint64_t(r) * 0xBF58476D1CE4E5B9ull;
     const int cents = c.hundredths + int(h >> 60) - 8;
     // Columns are counted in teletext characters, so the name is converted first.
     char line[64];

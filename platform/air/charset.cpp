@@ -23,12 +23,12 @@ constexpr Entry kEnglish[] = {
 
 // Accented Latin letters and what is left of them without the accent.
 constexpr Entry kFolded[] = {
-    {U'á', 'a'}, {U'č', 'c'}, {U'ď', 'd'}, {U'é', 'e'}, {U'ě', 'e'}, {U'í', 'i'}, {U'ň', 'n'},
-    {U'ó', 'o'}, {U'ř', 'r'}, {U'š', 's'}, {U'ť', 't'}, {U'ú', 'u'}, {U'ů', 'u'}, {U'ý', 'y'},
-    {U'ž', 'z'}, {U'Á', 'A'}, {U'Č', 'C'}, {U'Ď', 'D'}, {U'É', 'E'}, {U'Ě', 'E'}, {U'Í', 'I'},
-    {U'Ň', 'N'}, {U'Ó', 'O'}, {U'Ř', 'R'}, {U'Š', 'S'}, {U'Ť', 'T'}, {U'Ú', 'U'}, {U'Ů', 'U'},
-    {U'Ý', 'Y'}, {U'Ž', 'Z'}, {U'ä', 'a'}, {U'ö', 'o'}, {U'ü', 'u'}, {U'Ä', 'A'}, {U'Ö', 'O'},
-    {U'Ü', 'U'}, {U'ß', 's'}, {U'à', 'a'}, {U'è', 'e'}, {U'ç', 'c'}, {U'ô', 'o'}, {U'ľ', 'l'},
+    {U'á', 'a'}, {U'č', 'c'}, {U'ď', 'd'},  {U'é', 'e'},  {U'ě', 'e'}, {U'í', 'i'}, {U'ň', 'n'},
+    {U'ó', 'o'}, {U'ř', 'r'}, {U'š', 's'},  {U'ť', 't'},  {U'ú', 'u'}, {U'ů', 'u'}, {U'ý', 'y'},
+    {U'ž', 'z'}, {U'Á', 'A'}, {U'Č', 'C'},  {U'Ď', 'D'},  {U'É', 'E'}, {U'Ě', 'E'}, {U'Í', 'I'},
+    {U'Ň', 'N'}, {U'Ó', 'O'}, {U'Ř', 'R'},  {U'Š', 'S'},  {U'Ť', 'T'}, {U'Ú', 'U'}, {U'Ů', 'U'},
+    {U'Ý', 'Y'}, {U'Ž', 'Z'}, {U'ä', 'a'},  {U'ö', 'o'},  {U'ü', 'u'}, {U'Ä', 'A'}, {U'Ö', 'O'},
+    {U'Ü', 'U'}, {U'ß', 's'}, {U'à', 'a'},  {U'è', 'e'},  {U'ç', 'c'}, {U'ô', 'o'}, {U'ľ', 'l'},
     {U'ĺ', 'l'}, {U'ŕ', 'r'}, {U'‘', '\''}, {U'’', '\''}, {U'“', '"'}, {U'”', '"'}, {U'–', '-'},
 };
 
@@ -54,11 +54,9 @@ bool IsNationalPosition(uint8_t code, int option) {
 }  // namespace
 
 std::optional<uint8_t> TeletextCode(char32_t c, int nationalOption) {
-  const auto national =
-      nationalOption == kNationalCzech ? Find(kCzech, c) : Find(kEnglish, c);
+  const auto national = nationalOption == kNationalCzech ? Find(kCzech, c) : Find(kEnglish, c);
   if (national) return national;
-  if (c >= 0x20 && c < 0x7F && !IsNationalPosition(uint8_t(c), nationalOption))
-    return uint8_t(c);
+  if (c >= 0x20 && c < 0x7F && !IsNationalPosition(uint8_t(c), nationalOption)) return uint8_t(c);
   if (auto folded = Find(kFolded, c)) return folded;
   return std::nullopt;
 }

@@ -8,8 +8,7 @@
 
 namespace air {
 
-std::string HeaderText(const std::string& name, int page, int64_t localMicros,
-                       int nationalOption) {
+std::string HeaderText(const std::string& name, int page, int64_t localMicros, int nationalOption) {
   using namespace std::chrono;
   const auto micros = sys_time<microseconds>(microseconds(localMicros));
   const auto day = floor<days>(micros);
@@ -34,8 +33,8 @@ std::string HeaderText(const std::string& name, int page, int64_t localMicros,
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::snprintf(rest, sizeof rest, " %s%02d %s %02d:%02d:%02d", kDays[weekday], d,
-                  kMonths[m - 1], hh, mm, ss);
+    std::snprintf(rest, sizeof rest, " %s%02d %s %02d:%02d:%02d", kDays[weekday], d, kMonths[m - 1],
+                  hh, mm, ss);
   }
   text += rest;
   text.resize(32, ' ');

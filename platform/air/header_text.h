@@ -8,7 +8,6 @@ namespace air {
 
 // `name` is in 7-bit codes already. Czech pages get Czech day names ("st 16.12."), others
 // English ones ("Wed16 Dec"). Always 32 characters.
-std::string HeaderText(const std::string& name, int page, int64_t localMicros,
-                       int nationalOption);
+std::string HeaderText(const std::string& name, int page, int64_t localMicros, int nationalOption);
 
 }  // namespace air

@@ -5,7 +5,9 @@
 namespace air {
 namespace {
 
-uint8_t Ham(int nibble) { return Hamming84(nibble); }
+uint8_t Ham(int nibble) {
+  return Hamming84(nibble);
+}
 
 void PutText(PacketBytes& p, size_t from, std::string_view text, size_t width) {
   for (size_t i = 0; i < width; ++i)
@@ -73,7 +75,7 @@ PacketBytes LinkPacket(int page, const std::array<int, 6>& links) {
     uint8_t* l = &p[3 + 6 * i];
     l[0] = Ham(link & 0xF);
     l[1] = Ham(link >> 4);
-    l[2] = Ham(0xF);               // subcode 3F7F: any subpage
+    l[2] = Ham(0xF);  // subcode 3F7F: any subpage
     l[3] = Ham(0x7 | (m & 1) << 3);
     l[4] = Ham(0xF);
     l[5] = Ham(0x3 | (m >> 1) << 2);

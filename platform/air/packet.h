@@ -21,15 +21,15 @@ PacketBytes AddressOnly(int magazine, int row);
 
 // Control bits of a page header (section 9.3.1.3), C4 to C14.
 struct HeaderControl {
-  bool erase = false;        // C4
-  bool newsflash = false;    // C5
-  bool subtitle = false;     // C6
+  bool erase = false;           // C4
+  bool newsflash = false;       // C5
+  bool subtitle = false;        // C6
   bool suppressHeader = false;  // C7
-  bool update = false;       // C8
-  bool interrupted = false;  // C9
+  bool update = false;          // C8
+  bool interrupted = false;     // C9
   bool inhibitDisplay = false;  // C10
-  bool serial = true;        // C11: magazines sent one after another
-  int nationalOption = 0;    // C12 C13 C14 read as a binary number, C12 most significant
+  bool serial = true;           // C11: magazines sent one after another
+  int nationalOption = 0;       // C12 C13 C14 read as a binary number, C12 most significant
 };
 
 // National options of the default character set group.

@@ -23,7 +23,9 @@ uint64_t Noise::Next() {
   return z ^ (z >> 31);
 }
 
-double Noise::Uniform() { return double((Next() >> 11) + 1) * (1.0 / 9007199254740992.0); }
+double Noise::Uniform() {
+  return double((Next() >> 11) + 1) * (1.0 / 9007199254740992.0);
+}
 
 void Noise::Corrupt(PacketBytes& packet, double rate) {
   if (rate != rate_) skip_ = -1;

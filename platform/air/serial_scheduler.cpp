@@ -68,9 +68,9 @@ void SerialScheduler::QueuePage(const TtiPage& page, const FieldTime& t) {
   // Rotating subpages need distinct subcodes; files that leave them 0 get 1, 2, 3...
   const int subcode = sub.subcode == 0 && page.subpages.size() > 1 ? int(index) + 1 : sub.subcode;
   const int magazine = page.number >> 8;
-  queue_.push_back(HeaderPacket(
-      page.number, subcode, control,
-      HeaderText(programme_->Name(), page.number, t.local, control.nationalOption)));
+  queue_.push_back(
+      HeaderPacket(page.number, subcode, control,
+                   HeaderText(programme_->Name(), page.number, t.local, control.nationalOption)));
   for (const auto& [row, text] : sub.rows)
     if (row > 0) queue_.push_back(RowPacket(magazine, row, text));
   if (sub.links) queue_.push_back(LinkPacket(page.number, *sub.links));
@@ -79,9 +79,9 @@ void SerialScheduler::QueuePage(const TtiPage& page, const FieldTime& t) {
 void SerialScheduler::QueueFiller(const FieldTime& t) {
   HeaderControl control;
   control.nationalOption = programme_->NationalOption();
-  queue_.push_back(HeaderPacket(kFillerPage, kFillerSubcode, control,
-                                HeaderText(programme_->Name(), kFillerPage, t.local,
-                                           control.nationalOption)));
+  queue_.push_back(
+      HeaderPacket(kFillerPage, kFillerSubcode, control,
+                   HeaderText(programme_->Name(), kFillerPage, t.local, control.nationalOption)));
 }
 
 }  // namespace air

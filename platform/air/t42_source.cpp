@@ -16,8 +16,8 @@ Result<std::unique_ptr<T42Source>> T42Source::Load(const std::string& path, bool
   const size_t whole = bytes.size() / sizeof(PacketBytes);
   if (whole == 0) return R::Fail(path + ": holds no whole 42-byte packet");
   if (const size_t rest = bytes.size() % sizeof(PacketBytes))
-    std::fprintf(stderr, "Air: %s: last %zu bytes are not a whole packet, dropped\n",
-                 path.c_str(), rest);
+    std::fprintf(stderr, "Air: %s: last %zu bytes are not a whole packet, dropped\n", path.c_str(),
+                 rest);
   std::vector<PacketBytes> packets(whole);
   std::memcpy(packets.data(), bytes.data(), whole * sizeof(PacketBytes));
   return std::make_unique<T42Source>(std::move(packets), loop);

@@ -146,7 +146,8 @@ class Parser {
   bool CycleTime(std::string_view args) {
     const size_t comma = args.find(',');
     const auto seconds = Number(args.substr(0, comma), 10);
-    const std::string_view kind = comma == std::string_view::npos ? "T" : Trim(args.substr(comma + 1));
+    const std::string_view kind =
+        comma == std::string_view::npos ? "T" : Trim(args.substr(comma + 1));
     if (!seconds || *seconds < 0 || (kind != "T" && kind != "C"))
       return Error("bad cycle time \"" + std::string(args) + "\" (expected n,T or n,C)");
     page_.cycleSeconds = *seconds;

@@ -105,8 +105,8 @@ void Card::AdvanceLoader(int64_t now) {
 
 void Card::TakeBlock() {
   if (pendingGroups_ < 1 || pendingGroups_ > cardwin::kMaxGroupsPerBlock) {
-    BadAccess("a block count the loader cannot take (the image is lost)",
-              cardwin::kLoaderMailbox, cardwin::CardBitOrder(uint8_t(pendingGroups_)));
+    BadAccess("a block count the loader cannot take (the image is lost)", cardwin::kLoaderMailbox,
+              cardwin::CardBitOrder(uint8_t(pendingGroups_)));
     imageBroken_ = true;  // not a count the library sends: the image cannot be trusted
   } else {
     const auto* block = &memory_[cardwin::kFirmwareBlock];

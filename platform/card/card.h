@@ -5,8 +5,9 @@
 //   - 0x000: 0xFF holds the controller in reset, 0x00 releases it; the loader then answers
 //     with 0x2E at 0xC00 and 0x50 at 0xC3B when a tuner is fitted (0x0A when not).
 //   - 0xC00: a block count (bit-reversed) hands over the groups at 0xC01; the loader takes
-//     them a block delay later (30 ms unless the profile says otherwise) and writes 0 there. 0xFF ends the download; an intact image
-//     starts the firmware kStartDelay later, anything else leaves the card silent.
+//     them a block delay later (30 ms unless the profile says otherwise) and writes 0 there. 0xFF
+//     ends the download; an intact image starts the firmware kStartDelay later, anything else
+//     leaves the card silent.
 //   - 0xFFC: 1 hands the tuner the command at 0xFF8 to 0xFFB (the firmware passes it on).
 //   - 0xFFE, 0xFFF: reading acknowledges the interrupt.
 // The firmware slices one field every 20 ms: while a station is received it writes the

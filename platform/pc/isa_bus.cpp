@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <string>
 
-
 namespace pc {
 
 void IsaWindow::ReadBlock(uint32_t offset, uint8_t* out, uint32_t count) {

@@ -98,8 +98,8 @@ std::string PartElsewhere(const std::string& section, const std::string& key) {
   }
   for (const Offer& offer : offers) {
     void* handle = Open(offer.library);
-    auto entry = handle ? reinterpret_cast<PcPartEntry>(dlsym(handle, PC_PART_ENTRY_SYMBOL))
-                        : nullptr;
+    auto entry =
+        handle ? reinterpret_cast<PcPartEntry>(dlsym(handle, PC_PART_ENTRY_SYMBOL)) : nullptr;
     if (!entry) continue;
     PartDescription part;
     entry(&part);

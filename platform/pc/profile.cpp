@@ -89,7 +89,8 @@ Profile Profile::Parse(const std::string& path, const std::string& text) {
       const ProfileKey* known = nullptr;
       for (const ProfileKey& key : kMachineKeys)
         if (EqualNoCase(key.key, entry.key)) known = &key;
-      if (!known) profile.Fail(entry.line, "unknown key " + entry.key + " in [" + machine->name + "]");
+      if (!known)
+        profile.Fail(entry.line, "unknown key " + entry.key + " in [" + machine->name + "]");
       profile.CheckValue(entry, known->kind);
     }
   }

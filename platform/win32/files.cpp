@@ -114,7 +114,8 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD disposition) {
 // The checks every transfer begins with; ERROR_SUCCESS when it may go on.
 DWORD StartTransfer(HANDLE h, LPDWORD done, LPOVERLAPPED overlapped, OpenHandle* handle) {
   if (!Handles().Get(h, handle) || handle->waitable) return ERROR_INVALID_HANDLE;
-  if (overlapped) pc::Unsupported("kernel32", "overlapped I/O", "transfers with an OVERLAPPED are not supported");
+  if (overlapped)
+    pc::Unsupported("kernel32", "overlapped I/O", "transfers with an OVERLAPPED are not supported");
   if (overlapped || !done) return ERROR_INVALID_PARAMETER;
   *done = 0;
   return ERROR_SUCCESS;

@@ -31,10 +31,11 @@ class Chain {
     std::snprintf(card, sizeof card, "[Card]\nBase=0xD0000\nIRQ=10\nNoise=%.9g\nSeed=%llu\n",
                   settings.noise, static_cast<unsigned long long>(settings.seed));
     machine_ = std::make_unique<pc::testing::VirtualMachine>(
-        "Windows=NT\nRegistry=system.reg\n" + std::string(card) + "[Air]\n49.75=" +
-            settings.source + "\n",
-        pc::testing::TestMachine::Files{{"system32/KELDRIN.BIN", std::string(image.begin(), image.end())},
-                                        {"system.reg", TeleService()}});
+        "Windows=NT\nRegistry=system.reg\n" + std::string(card) +
+            "[Air]\n49.75=" + settings.source + "\n",
+        pc::testing::TestMachine::Files{
+            {"system32/KELDRIN.BIN", std::string(image.begin(), image.end())},
+            {"system.reg", TeleService()}});
     thread_ = std::make_unique<tvornak>(-1);
     player = std::make_unique<WindowPlayer>(thread_.get(), kStationKHz);
   }
@@ -50,8 +51,10 @@ class Chain {
  private:
   // The tele service, started with the system, with the card at D0000 on IRQ 10.
   static std::string TeleService() {
-    return std::string("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\tele]\n") +
-           "\"Type\"=dword:00000001\n\"Start\"=dword:00000002\n\"ImagePath\"=\"" + TELE_DRIVER_FILE +
+    return std::string(
+               "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\tele]\n") +
+           "\"Type\"=dword:00000001\n\"Start\"=dword:00000002\n\"ImagePath\"=\"" +
+           TELE_DRIVER_FILE +
            "\"\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\tele\\Parameters]\n"
            "\"Base\"=dword:000d0000\n\"IRQ\"=dword:0000000a\n";
   }

@@ -10,8 +10,11 @@
 #define STATION_KHZ 49750
 #define EMPTY_KHZ 200000
 
-static const char* const kOpenTexts[] = {"", "VXD Not Found", "Channel Is Allready Opened",
-                                         "Vornak Card not Found", "Bin File Error",
+static const char* const kOpenTexts[] = {"",
+                                         "VXD Not Found",
+                                         "Channel Is Allready Opened",
+                                         "Vornak Card not Found",
+                                         "Bin File Error",
                                          "Download Error"};
 
 /* Takes packets for `ms` milliseconds: all that wait, then a pause of 20 ms. */

@@ -31,8 +31,7 @@ std::vector<char> ReadElf(const std::string& path, Elf64_Ehdr* header) {
   if (!in) throw std::runtime_error("cannot open " + path);
   std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   *header = At<Elf64_Ehdr>(file, 0);
-  if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||
-      header->e_ident[EI_CLASS] != ELFCLASS64)
+  if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 || header->e_ident[EI_CLASS] != ELFCLASS64)
     throw std::runtime_error(path + " is no ELF64 file");
   return file;
 }

@@ -70,21 +70,21 @@ _Static_assert(sizeof(DecodedPacket) == 42, "DecodedPacket is 42 bytes");
 #define VORNAK_OPEN_DOWNLOAD_ERROR 5
 
 /* Device link and packet intake. */
-VORNAK_EXPORT int32_t VORNAKAPI VornakCreateM(int32_t channel);                 /* @1 */
-VORNAK_EXPORT int32_t VORNAKAPI VornakCreateNT(void);                           /* @2 */
+VORNAK_EXPORT int32_t VORNAKAPI VornakCreateM(int32_t channel);                  /* @1 */
+VORNAK_EXPORT int32_t VORNAKAPI VornakCreateNT(void);                            /* @2 */
 VORNAK_EXPORT int32_t VORNAKAPI VornakCreateD(int32_t unused1, int32_t unused2); /* @3 */
-VORNAK_EXPORT void VORNAKAPI VornakFree(void);                                  /* @4 */
-VORNAK_EXPORT VornakBool VORNAKAPI VornakPacketReady(void);                     /* @5 */
-VORNAK_EXPORT int32_t VORNAKAPI VornakGetHWPacket(TVornakPacket* buffer);       /* @6 */
-VORNAK_EXPORT int32_t VORNAKAPI VornakGetPacket(DecodedPacket* record);         /* @7 */
-VORNAK_EXPORT int32_t VORNAKAPI VornakGetIRQCount(void);                        /* @8 */
+VORNAK_EXPORT void VORNAKAPI VornakFree(void);                                   /* @4 */
+VORNAK_EXPORT VornakBool VORNAKAPI VornakPacketReady(void);                      /* @5 */
+VORNAK_EXPORT int32_t VORNAKAPI VornakGetHWPacket(TVornakPacket* buffer);        /* @6 */
+VORNAK_EXPORT int32_t VORNAKAPI VornakGetPacket(DecodedPacket* record);          /* @7 */
+VORNAK_EXPORT int32_t VORNAKAPI VornakGetIRQCount(void);                         /* @8 */
 
 /* Code tables and packet addressing. */
-VORNAK_EXPORT int32_t VORNAKAPI VornakFromHemm(int32_t byte);                           /* @9 */
-VORNAK_EXPORT int32_t VORNAKAPI VornakFromParity(int32_t byte);                         /* @10 */
-VORNAK_EXPORT int32_t VORNAKAPI VornakPageNumFromPacket(const DecodedPacket* header);   /* @11 */
+VORNAK_EXPORT int32_t VORNAKAPI VornakFromHemm(int32_t byte);                            /* @9 */
+VORNAK_EXPORT int32_t VORNAKAPI VornakFromParity(int32_t byte);                          /* @10 */
+VORNAK_EXPORT int32_t VORNAKAPI VornakPageNumFromPacket(const DecodedPacket* header);    /* @11 */
 VORNAK_EXPORT int32_t VORNAKAPI VornakSubPageNumFromPacket(const DecodedPacket* header); /* @12 */
-VORNAK_EXPORT void VORNAKAPI VornakPageNumInHex(int32_t hex);                           /* @13 */
+VORNAK_EXPORT void VORNAKAPI VornakPageNumInHex(int32_t hex);                            /* @13 */
 
 /* Tuner. */
 VORNAK_EXPORT VornakBool VORNAKAPI VornakTunerPresent(void); /* @14 */

@@ -51,10 +51,9 @@ TEST(CodeTables, ExportsUseOnlyTheLowByte) {
     int32_t hamming;
   };
   const Case cases[] = {
-      {0x20, 0x20, 255}, {0xC1, 0x41, 255}, {0x41, 255, 255}, {0xA0, 255, 255},
-      {0x80, 0, 255},    {0x00, 255, 255},  {0xFF, 255, 255}, {0x7F, 0x7F, 255},
-      {0x17F, 0x7F, 255}, {0x15, 0x15, 0},   {0xEA, 0x6A, 15}, {0x14, 255, 255},
-      {0x17, 255, 255},  {0x115, 0x15, 0},   {-1, 255, 255},
+      {0x20, 0x20, 255}, {0xC1, 0x41, 255}, {0x41, 255, 255},  {0xA0, 255, 255},   {0x80, 0, 255},
+      {0x00, 255, 255},  {0xFF, 255, 255},  {0x7F, 0x7F, 255}, {0x17F, 0x7F, 255}, {0x15, 0x15, 0},
+      {0xEA, 0x6A, 15},  {0x14, 255, 255},  {0x17, 255, 255},  {0x115, 0x15, 0},   {-1, 255, 255},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(VornakFromParity(c.argument), c.parity) << std::hex << c.argument;

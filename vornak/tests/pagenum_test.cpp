@@ -37,12 +37,10 @@ TEST_F(PageNumber, BothFormsWeighTheDigitsAsTheirBase) {
     int32_t hex, decimal;
   };
   const Case cases[] = {
-      {0, 0, 0, 0x800, 800},   // magazine 0 stands for magazine 8
-      {1, 0, 0, 0x100, 100},
-      {0, 9, 9, 0x899, 899},
-      {1, 15, 15, 0x1FF, 265}, // time-filling page 1FF: 100 + 150 + 15
-      {4, 2, 5, 0x425, 425},
-      {7, 10, 3, 0x7A3, 803},
+      {0, 0, 0, 0x800, 800},  // magazine 0 stands for magazine 8
+      {1, 0, 0, 0x100, 100},   {0, 9, 9, 0x899, 899},
+      {1, 15, 15, 0x1FF, 265},  // time-filling page 1FF: 100 + 150 + 15
+      {4, 2, 5, 0x425, 425},   {7, 10, 3, 0x7A3, 803},
   };
   for (const Case& c : cases) {
     const DecodedPacket p = Header(c.magazine, c.tens, c.units);
@@ -95,15 +93,14 @@ TEST(SubPageNumber, LowerPairCountsTo79AndUpperPairIsWeighedBy80) {
     int32_t expected;
   };
   const Case cases[] = {
-      {0, 0, 0, 0, 0},      {0, 0, 0, 1, 1},     {0, 0, 7, 9, 79},   {0, 1, 0, 0, 80},
-      {1, 0, 0, 0, 800},    {3, 9, 7, 9, 3199},  {0, 0, 0, 15, 15},  // hex digit keeps its weight
-      {4, 0, 8, 0, 0},      // control bits C4 (in S2) and C5 (in S4) set, all digits 0
-      {0xC, 0, 0xF, 0, 70}, // C4..C6 masked off: S2 & 7 = 7, S4 & 3 = 0
+      {0, 0, 0, 0, 0},      {0, 0, 0, 1, 1},    {0, 0, 7, 9, 79},  {0, 1, 0, 0, 80},
+      {1, 0, 0, 0, 800},    {3, 9, 7, 9, 3199}, {0, 0, 0, 15, 15},  // hex digit keeps its weight
+      {4, 0, 8, 0, 0},       // control bits C4 (in S2) and C5 (in S4) set, all digits 0
+      {0xC, 0, 0xF, 0, 70},  // C4..C6 masked off: S2 & 7 = 7, S4 & 3 = 0
   };
   for (const Case& c : cases) {
     const DecodedPacket p = Header(1, 0, 0, c.s1, c.s2, c.s3, c.s4);
-    EXPECT_EQ(VornakSubPageNumFromPacket(&p), c.expected)
-        << c.s4 << c.s3 << c.s2 << c.s1;
+    EXPECT_EQ(VornakSubPageNumFromPacket(&p), c.expected) << c.s4 << c.s3 << c.s2 << c.s1;
   }
 }
 

@@ -32,7 +32,9 @@ inline Address AddressOf(const air::PacketBytes& p) {
   return {(a & 7) == 0 ? 8 : a & 7, (a >> 3) | b << 1};
 }
 
-inline int Ham(const air::PacketBytes& p, int i) { return Unham(p[i]); }
+inline int Ham(const air::PacketBytes& p, int i) {
+  return Unham(p[i]);
+}
 
 // Header page number 0x100 to 0x8FF, or -1.
 inline int PageOf(const air::PacketBytes& p) {

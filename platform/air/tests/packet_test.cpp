@@ -55,10 +55,10 @@ TEST(Packets, HeaderCarriesPageSubcodeAndEveryControlBit) {
   const auto p = air::HeaderPacket(0x8A5, 0x2B7C, c, "VLTAVA TV");
   EXPECT_EQ(airtest::PageOf(p), 0x8A5);
   EXPECT_EQ(airtest::SubcodeOf(p), 0x2B7C);
-  EXPECT_EQ(Ham(p, 5) >> 3, 1);       // C4
-  EXPECT_EQ(Ham(p, 7) >> 2, 0b10);    // C6 set, C5 clear
-  EXPECT_EQ(Ham(p, 8), 0b1010);       // C10, C8
-  EXPECT_EQ(Ham(p, 9) & 1, 1);        // C11 serial
+  EXPECT_EQ(Ham(p, 5) >> 3, 1);     // C4
+  EXPECT_EQ(Ham(p, 7) >> 2, 0b10);  // C6 set, C5 clear
+  EXPECT_EQ(Ham(p, 8), 0b1010);     // C10, C8
+  EXPECT_EQ(Ham(p, 9) & 1, 1);      // C11 serial
   EXPECT_EQ(airtest::NationalOptionOf(p), 6);
   EXPECT_EQ(airtest::Text(p, 10), "VLTAVA TV                       ");
 }
@@ -72,7 +72,10 @@ TEST(Packets, NationalOptionBitOrderMatchesBroadcasts) {
 }
 
 TEST(Packets, RowsCarryFortyCharactersOfOddParity) {
-  const auto p = air::RowPacket(2, 5, std::string("\x03" "Praha") + char(0x7F));
+  const auto p = air::RowPacket(2, 5,
+                                std::string("\x03"
+                                            "Praha") +
+                                    char(0x7F));
   for (size_t i = 2; i < p.size(); ++i) EXPECT_EQ(__builtin_popcount(p[i]) % 2, 1) << i;
   EXPECT_EQ(airtest::Text(p), "\x03Praha\x7F" + std::string(33, ' '));
 }

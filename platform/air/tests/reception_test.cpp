@@ -76,7 +76,8 @@ TEST(Reception, ProfileNoiseAddsErrorsEverywhere) {
   for (int f = 0; f < 20; ++f) {
     const auto a = noisy.Receive(kCarrier, {f * air::kFieldMicros, 0});
     const auto b = clean.Receive(kCarrier, {f * air::kFieldMicros, 0});
-    for (size_t i = 0; i < a.packets.size(); ++i) differ += a.packets[i].bytes != b.packets[i].bytes;
+    for (size_t i = 0; i < a.packets.size(); ++i)
+      differ += a.packets[i].bytes != b.packets[i].bytes;
   }
   EXPECT_GT(differ, 100);
 }

@@ -40,7 +40,9 @@ std::vector<Sent> Fields(air::Source& source, int64_t first, int64_t count) {
   return sent;
 }
 
-air::SerialScheduler Builtin() { return air::SerialScheduler(air::MakeBuiltinProgramme()); }
+air::SerialScheduler Builtin() {
+  return air::SerialScheduler(air::MakeBuiltinProgramme());
+}
 
 std::set<int> PagesIn(const std::vector<Sent>& sent) {
   std::set<int> pages;
@@ -179,7 +181,8 @@ namespace {
 TEST(TtiFolderStation, SendsItsPagesWithAnEnglishHeader) {
   const auto folder = std::filesystem::temp_directory_path() / "NEWSDESK";
   std::filesystem::create_directories(folder);
-  std::ofstream(folder / "P150.tti") << "PN,15000\nPS,8000\nOL,1,Weather\nOL,2,\x1b" "CSunny\n";
+  std::ofstream(folder / "P150.tti") << "PN,15000\nPS,8000\nOL,1,Weather\nOL,2,\x1b"
+                                        "CSunny\n";
   std::ofstream(folder / "notes.txt") << "not a page\n";
   auto air = air::Air::Build({{"559.25", "tti:" + folder.string(), ""}}, {});
   ASSERT_TRUE(air) << air.error();

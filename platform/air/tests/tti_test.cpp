@@ -16,8 +16,10 @@ TEST(Tti, ReadsSubpagesStatusCycleRowsAndLinks) {
       "PS,C000\r\n"
       "PN,30101\r\n"
       "SC,0001\r\n"
-      "OL,1,\x1b" "CHello\r\n"
-      "OL,3,\x83" "raw control\n"  // LF alone, as some editors leave it
+      "OL,1,\x1b"
+      "CHello\r\n"
+      "OL,3,\x83"
+      "raw control\n"  // LF alone, as some editors leave it
       "FL,100,200,300,400,8ff,0\r\n"
       "PN,30102\r\n"
       "SC,0002\r\n"
@@ -54,10 +56,15 @@ TEST(Tti, ConvertsUtf8ForTheNationalOption) {
     const char* utf8;
     std::string codes;
   } cases[] = {
-      {"8180", "Počasí: řeka Úpa", "Po\x40" "as\x5E: \x5F" "eka Upa"},
+      {"8180", "Počasí: řeka Úpa",
+       "Po\x40"
+       "as\x5E: \x5F"
+       "eka Upa"},
       {"8180", "ůťžýéáěúš", "\x24\x5B\x5C\x5D\x60\x7B\x7C\x7D\x7E"},
       {"8180", "kůň", "k\x24n"},
-      {"8000", "£5 č", "\x23" "5 c"},
+      {"8000", "£5 č",
+       "\x23"
+       "5 c"},
   };
   for (const Case& c : cases) {
     const std::string text = std::string("PS,") + c.status + "\nPN,100\nOL,2," + c.utf8 + "\n";

@@ -18,7 +18,9 @@ class CardDriver {
   explicit CardDriver(uint32_t base = 0xD0000) : base_(base) {}
 
   uint8_t Read(uint32_t offset) { return pc::Machine::Get().bus().Read8(base_ + offset); }
-  void Write(uint32_t offset, uint8_t value) { pc::Machine::Get().bus().Write8(base_ + offset, value); }
+  void Write(uint32_t offset, uint8_t value) {
+    pc::Machine::Get().bus().Write8(base_ + offset, value);
+  }
 
   // 0 started, 3 no card, 5 a block not taken. `image` stands for the file's bytes; its
   // length need not be a multiple of 3 (a short last group stops the download, as a

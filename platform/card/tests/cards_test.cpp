@@ -101,13 +101,15 @@ TEST(CardsDeathTest, ProfileFaultsStopTheMachineNamingTheLine) {
       {"[Card]\nChannel=0\n",
        "5: unknown key Channel in \\[Card\\] \\(read by the vmm95 part, which this machine does "
        "not boot\\)"},
-      {"[Air]\nchannel4=builtin\n", "5: keys of \\[Air\\] are frequencies in MHz, not \"channel4\""},
+      {"[Air]\nchannel4=builtin\n",
+       "5: keys of \\[Air\\] are frequencies in MHz, not \"channel4\""},
       {"Windows=95\n[ResourceMap]\n",
        "5: unknown section \\[ResourceMap\\] \\(read by the ntoskrnl part, which this machine "
        "does not boot\\)"},
       {"[Air]\n49.75=\n", "5: nothing is said to be received at 49.75"},
       {"[Card]\n[Air]\n559.25=t42:missing.t42\n", "6: .*missing.t42: cannot open the recording"},
-      {"[Card]\n[Air]\n559.25=t42live:-\n", "6: .*t42live:- is a live signal: it needs the real clock"},
+      {"[Card]\n[Air]\n559.25=t42live:-\n",
+       "6: .*t42live:- is a live signal: it needs the real clock"},
   };
   for (const Case& c : cases)
     EXPECT_EXIT(pc::testing::VirtualMachine vm(c.tail), testing::ExitedWithCode(1),

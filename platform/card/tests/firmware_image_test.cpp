@@ -31,7 +31,9 @@ TEST(FirmwareImage, CheckRejectsDamagedImages) {
   } cases[] = {
       {"empty", {}, "shorter than mark, length and CRC"},
       {"one group", {good.begin(), good.begin() + 3}, "shorter than mark, length and CRC"},
-      {"last group missing", {good.begin(), good.end() - 3}, "holds 4095 bytes, the length says 4098"},
+      {"last group missing",
+       {good.begin(), good.end() - 3},
+       "holds 4095 bytes, the length says 4098"},
       {"a group too many", {}, "holds 4101 bytes, the length says 4098"},
       {"one bit flipped", good, "CRC mismatch"},
       {"no mark", good, "no image mark"},

@@ -113,7 +113,8 @@ TEST(Loader, OnlyACompleteIntactImageStartsTheFirmware) {
     const std::vector<uint8_t>& image;
     size_t blocks;
     bool runs;
-  } cases[] = {{"intact", good, 7, true}, {"one bit flipped", flipped, 7, false},
+  } cases[] = {{"intact", good, 7, true},
+               {"one bit flipped", flipped, 7, false},
                {"last 200 groups missing", truncated, 6, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

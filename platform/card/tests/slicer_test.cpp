@@ -87,8 +87,7 @@ TEST(Slicer, SlotsHoldTheFieldsPacketsInTheCardsBitOrder) {
   ASSERT_TRUE(reference) << reference.error();
   for (const Snapshot& s : isr.seen) {
     const int64_t field = s.when / 20000;
-    const auto expected = reference->Receive(
-        559250, {s.when, pc::BootLocalMicros() + s.when});
+    const auto expected = reference->Receive(559250, {s.when, pc::BootLocalMicros() + s.when});
     ASSERT_EQ(expected.packets.size(), 16u);
     for (int slot = 0; slot < cardwin::kSlotCount; ++slot) {
       const TVornakPacket& got = s.slots[slot];

@@ -31,10 +31,17 @@ TEST(Tuner, TunesOnlyWhenTheBandByteMatchesTheDivider) {
     int band;  // -1: the band of the divider
     std::optional<int64_t> tuned;
   } cases[] = {
-      {48250, -1, 48250},   {169950, -1, 169950}, {169950, cardwin::kBandHighVhf, std::nullopt},
-      {170000, -1, 170000}, {170000, cardwin::kBandLowVhf, std::nullopt}, {450000, -1, 450000},
-      {450050, -1, 450050}, {450050, cardwin::kBandHighVhf, std::nullopt}, {471250, -1, 471250},
-      {0, -1, 0},           {559250, 0x00, std::nullopt},
+      {48250, -1, 48250},
+      {169950, -1, 169950},
+      {169950, cardwin::kBandHighVhf, std::nullopt},
+      {170000, -1, 170000},
+      {170000, cardwin::kBandLowVhf, std::nullopt},
+      {450000, -1, 450000},
+      {450050, -1, 450050},
+      {450050, cardwin::kBandHighVhf, std::nullopt},
+      {471250, -1, 471250},
+      {0, -1, 0},
+      {559250, 0x00, std::nullopt},
   };
   for (const auto& c : cases) {
     s.driver.SetTuner(c.kHz, c.band);

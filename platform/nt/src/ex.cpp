@@ -79,7 +79,8 @@ NTKERNELAPI PVOID NTAPI ExAllocatePoolWithTag(POOL_TYPE PoolType, SIZE_T NumberO
     Finding("paged pool allocated at IRQL " + std::to_string(CurrentIrql()));
   CheckIrql("ExAllocatePoolWithTag", DISPATCH_LEVEL);
   if (PoolType != PagedPool && PoolType != NonPagedPool) {
-    Unsupported("ExAllocatePoolWithTag", "pool type " + std::to_string(int(PoolType)) + " is not supported");
+    Unsupported("ExAllocatePoolWithTag",
+                "pool type " + std::to_string(int(PoolType)) + " is not supported");
     return nullptr;
   }
   if (ShouldFail("ExAllocatePoolWithTag")) return nullptr;

@@ -170,8 +170,9 @@ NTKERNELAPI NTSTATUS NTAPI IoConnectInterrupt(PKINTERRUPT* InterruptObject,
   *InterruptObject = nullptr;
   CheckIrql("IoConnectInterrupt", PASSIVE_LEVEL);
   if (SpinLock || FloatingSave || ShareVector) {
-    Unsupported("IoConnectInterrupt",
-                "spin locks of the driver, floating-point save and shared vectors are not supported");
+    Unsupported(
+        "IoConnectInterrupt",
+        "spin locks of the driver, floating-point save and shared vectors are not supported");
     return STATUS_NOT_SUPPORTED;
   }
   if (ShouldFail("IoConnectInterrupt")) return STATUS_INSUFFICIENT_RESOURCES;

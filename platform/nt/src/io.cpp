@@ -266,21 +266,21 @@ class OpenDevice : public pc::Device {
 
 // "\\.\NAME" is the link \DosDevices\NAME, found without regard to case.
 void InstallDeviceResolver() {
-  pc::SetDeviceResolver([](const std::string& name, uint32_t access,
-                           uint32_t* error) -> std::shared_ptr<pc::Device> {
-    if (!KernelIfRunning()) return nullptr;
-    std::shared_ptr<DeviceRec> device = FindDevice("\\DosDevices\\" + name);
-    if (!device || device->deleted) {
-      *error = kFileNotFound;
-      return nullptr;
-    }
-    auto open = std::make_shared<OpenDevice>(device);
-    if (uint32_t e = open->Open(access); e != kSuccess) {
-      *error = e;
-      return nullptr;
-    }
-    return open;
-  });
+  pc::SetDeviceResolver(
+      [](const std::string& name, uint32_t access, uint32_t* error) -> std::shared_ptr<pc::Device> {
+        if (!KernelIfRunning()) return nullptr;
+        std::shared_ptr<DeviceRec> device = FindDevice("\\DosDevices\\" + name);
+        if (!device || device->deleted) {
+          *error = kFileNotFound;
+          return nullptr;
+        }
+        auto open = std::make_shared<OpenDevice>(device);
+        if (uint32_t e = open->Open(access); e != kSuccess) {
+          *error = e;
+          return nullptr;
+        }
+        return open;
+      });
   pc::SetEventResolver(ResolveNamedEvent);
 }
 
@@ -336,7 +336,8 @@ NTKERNELAPI VOID NTAPI IoCompleteRequest(PIRP Irp, CCHAR PriorityBoost) {
 NTKERNELAPI VOID NTAPI IoStartPacket(PDEVICE_OBJECT DeviceObject, PIRP Irp, PULONG Key,
                                      PDRIVER_CANCEL CancelFunction) {
   CheckIrql("IoStartPacket", DISPATCH_LEVEL);
-  if (Key || CancelFunction) Unsupported("IoStartPacket", "sort keys and cancel routines are not supported (ignored)");
+  if (Key || CancelFunction)
+    Unsupported("IoStartPacket", "sort keys and cancel routines are not supported (ignored)");
   DeviceRec* rec = RecordOf(DeviceObject);
   if (!rec || !DeviceObject->DriverObject->DriverStartIo) {
     Finding("IoStartPacket for a device without a start-I/O routine");

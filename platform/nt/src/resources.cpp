@@ -88,8 +88,8 @@ NTKERNELAPI NTSTATUS NTAPI IoReportResourceUsage(
       const auto* d = reinterpret_cast<const CM_PARTIAL_RESOURCE_DESCRIPTOR*>(bytes + at);
       at += sizeof(CM_PARTIAL_RESOURCE_DESCRIPTOR);
       if (d->Type == CmResourceTypeMemory)
-        wanted.push_back({DeviceObject, CurrentDriver(), true,
-                          uint64_t(d->u.Memory.Start.QuadPart), d->u.Memory.Length, 0});
+        wanted.push_back({DeviceObject, CurrentDriver(), true, uint64_t(d->u.Memory.Start.QuadPart),
+                          d->u.Memory.Length, 0});
       else if (d->Type == CmResourceTypeInterrupt)
         wanted.push_back({DeviceObject, CurrentDriver(), false, 0, 0, d->u.Interrupt.Level});
     }

@@ -112,7 +112,7 @@ struct Mapping {
 // A claim in the resource map. As on NT it outlives its device object: only the driver's
 // report of an empty list withdraws it.
 struct Claim {
-  const void* owner = nullptr;  // the device object; nullptr for a claim of the profile
+  const void* owner = nullptr;    // the device object; nullptr for a claim of the profile
   DriverImage* driver = nullptr;  // the driver that made it
   bool memory = false;
   uint64_t start = 0, length = 0;  // memory

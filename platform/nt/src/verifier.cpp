@@ -37,8 +37,8 @@ void Unsupported(const char* routine, const std::string& what) {
 
 void CheckIrql(const char* routine, KIRQL highest) {
   if (CurrentIrql() <= highest) return;
-  Finding(std::string(routine) + (highest == PASSIVE_LEVEL ? " above PASSIVE_LEVEL"
-                                                           : " above DISPATCH_LEVEL"));
+  Finding(std::string(routine) +
+          (highest == PASSIVE_LEVEL ? " above PASSIVE_LEVEL" : " above DISPATCH_LEVEL"));
 }
 
 void VerifyNothingLeft(DriverImage& driver, const char* when) {

@@ -84,7 +84,9 @@ TEST(Kernel, TheVerifierReportsBrokenRules) {
 
 void StartIoThatKeepsTheRequest(PDEVICE_OBJECT, PIRP) {}
 void TimerThatDoesNothing(PDEVICE_OBJECT, PVOID) {}
-BOOLEAN InterruptThatIsNotOurs(PKINTERRUPT, PVOID) { return FALSE; }
+BOOLEAN InterruptThatIsNotOurs(PKINTERRUPT, PVOID) {
+  return FALSE;
+}
 
 // Every kernel call a driver makes is checked against the highest IRQL at which NT allows
 // it; IoStartNextPacket belongs at DISPATCH_LEVEL exactly. Each call is made once at an

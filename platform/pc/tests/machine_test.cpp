@@ -40,15 +40,15 @@ TEST(Machine, PartsBootInOrderAndShutDownInReverseThenStateGoes) {
   pc::testing::OfferPart("Windows=NT", TEST_PART_OS);
   const std::string log = pc::testing::MakeTempDir() + "/events.txt";
   {
-    VirtualMachine vm("[Gadget]\nLog=" + log + "\n[Gadget2]\n[Gizmo]\nLog=" + log + "\n[Os]\nLog=" +
-                      log + "\n");
+    VirtualMachine vm("[Gadget]\nLog=" + log + "\n[Gadget2]\n[Gizmo]\nLog=" + log +
+                      "\n[Os]\nLog=" + log + "\n");
     vm.machine().State<Counter>().log = log;
     vm.machine().State<Counter>().value = 7;
     EXPECT_EQ(&vm.machine().State<Counter>(), &vm.machine().State<Counter>());
   }
-  EXPECT_EQ(Lines(log), (std::vector<std::string>{"gizmo up, 1", "gadget up, 2", "os up, 1",
-                                                  "os down", "gadget down", "gizmo down",
-                                                  "state freed at 7"}));
+  EXPECT_EQ(Lines(log),
+            (std::vector<std::string>{"gizmo up, 1", "gadget up, 2", "os up, 1", "os down",
+                                      "gadget down", "gizmo down", "state freed at 7"}));
   EXPECT_EQ(pc::Machine::Running(), nullptr);
   std::filesystem::remove_all(std::filesystem::path(log).parent_path());
 }

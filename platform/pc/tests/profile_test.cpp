@@ -54,7 +54,7 @@ TEST_F(ProfileFiles, TheDefaultMachineParses) {
 
 // What the machine's parts read, for the checks of the sections that belong to them.
 const std::vector<pc::ProfileSection> kPartSections = {{"Card", /*numbered=*/true},
-                                                      {"Air", false, /*anyKey=*/true}};
+                                                       {"Air", false, /*anyKey=*/true}};
 const std::vector<pc::ProfileKey> kPartKeys = {{"Card", "Base", pc::ValueKind::Integer},
                                                {"Card", "Tuned", pc::ValueKind::Number}};
 

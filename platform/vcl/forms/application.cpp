@@ -36,17 +36,23 @@ void TApplication::Initialize() {
 
 extern "C" BOOL WINAPI IsIconic(HWND hWnd) {
   if (!Application || !hWnd || !Application->IsMinimized()) return FALSE;
-  return hWnd == Application->Handle || (Application->MainForm && hWnd == Application->MainForm->Handle);
+  return hWnd == Application->Handle ||
+         (Application->MainForm && hWnd == Application->MainForm->Handle);
 }
 
-void TApplication::AddTimer(TTimer* timer) { timers_.push_back(timer); }
+void TApplication::AddTimer(TTimer* timer) {
+  timers_.push_back(timer);
+}
 void TApplication::RemoveTimer(TTimer* timer) {
   timers_.erase(std::remove(timers_.begin(), timers_.end(), timer), timers_.end());
 }
-void TApplication::AddForm(TForm* form) { forms_.push_back(form); }
+void TApplication::AddForm(TForm* form) {
+  forms_.push_back(form);
+}
 void TApplication::RemoveForm(TForm* form) {
   forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
-  modal_stack_.erase(std::remove(modal_stack_.begin(), modal_stack_.end(), form), modal_stack_.end());
+  modal_stack_.erase(std::remove(modal_stack_.begin(), modal_stack_.end(), form),
+                     modal_stack_.end());
 }
 
 TForm* TApplication::ActiveForm() const {
@@ -85,7 +91,9 @@ void TApplication::Run() {
   if (!vcl::CommandLineScript().empty() && vcl::ScriptFailed()) std::exit(2);
 }
 
-void TApplication::Terminate() { PostQuitMessage(0); }
+void TApplication::Terminate() {
+  PostQuitMessage(0);
+}
 
 void TApplication::HandleMessage() {
   if (!HandleOne()) Idle();
@@ -123,7 +131,8 @@ bool TApplication::HandleInput() {
   // The first input that is due, in the order posted: a later time posted first does not
   // hold back what is due now.
   const int64_t now = pc::Now();
-  auto due = std::find_if(input_.begin(), input_.end(), [now](const Input& in) { return in.at <= now; });
+  auto due =
+      std::find_if(input_.begin(), input_.end(), [now](const Input& in) { return in.at <= now; });
   if (due == input_.end()) return false;
   std::function<void()> action = std::move(due->action);
   input_.erase(due);
@@ -170,8 +179,10 @@ void TApplication::CheckRunFor() {
   // The normal shutdown, with yes to the close question.
   stopping_ = true;
   vcl::AnswerYesToAll() = true;
-  if (MainForm) MainForm->Close();
-  else Terminate();
+  if (MainForm)
+    MainForm->Close();
+  else
+    Terminate();
   vcl::AnswerYesToAll() = false;
 }
 
@@ -253,7 +264,8 @@ void TApplication::ParseCommandLine(int argc, char** argv) {
       vcl::CommandLineAnswer() = answer;
     } else if (arg == "--do") {
       std::string error;
-      if (!vcl::ParseScript(value(), vcl::CommandLineScript(), error)) Usage(argv[0], "--do: " + error);
+      if (!vcl::ParseScript(value(), vcl::CommandLineScript(), error))
+        Usage(argv[0], "--do: " + error);
     }
     // Other arguments belong to the program.
   }

@@ -8,11 +8,16 @@ uint32_t ColorToRGB(TColor color) {
   if (value & 0x80000000u) {
     // The standard Windows scheme.
     switch (value & 0xFF) {
-      case 5: return 0xFFFFFF;   // window
-      case 8: return 0x000000;   // window text
-      case 15: return 0xC0C0C0;  // button face
-      case 18: return 0x000000;  // button text
-      default: return 0xC0C0C0;
+      case 5:
+        return 0xFFFFFF;  // window
+      case 8:
+        return 0x000000;  // window text
+      case 15:
+        return 0xC0C0C0;  // button face
+      case 18:
+        return 0x000000;  // button text
+      default:
+        return 0xC0C0C0;
     }
   }
   // 0x00BBGGRR to 0xRRGGBB.

@@ -72,7 +72,9 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   Height = AHeight;
 }
 
-void TControl::Repaint() { vcl::CurrentFrontend().Refresh(); }
+void TControl::Repaint() {
+  vcl::CurrentFrontend().Refresh();
+}
 
 bool TControl::Showing() const {
   for (const TControl* c = this; c; c = c->Parent.get()) {

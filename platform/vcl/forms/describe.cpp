@@ -44,11 +44,11 @@ std::string Quoted(const AnsiString& text, TFontCharset charset) {
 
 std::string ColorName(TColor color) {
   static const std::map<TColor, const char*> names = {
-      {clBlack, "black"}, {clMaroon, "maroon"}, {clGreen, "green"}, {clOlive, "olive"},
-      {clNavy, "navy"},   {clPurple, "purple"}, {clTeal, "teal"},   {clGray, "grey"},
-      {clSilver, "silver"}, {clRed, "red"},     {clLime, "lime"},   {clYellow, "yellow"},
-      {clBlue, "blue"},   {clFuchsia, "fuchsia"}, {clAqua, "aqua"}, {clWhite, "white"},
-      {clBtnFace, "face"}, {clWindow, "window"}};
+      {clBlack, "black"},   {clMaroon, "maroon"},   {clGreen, "green"}, {clOlive, "olive"},
+      {clNavy, "navy"},     {clPurple, "purple"},   {clTeal, "teal"},   {clGray, "grey"},
+      {clSilver, "silver"}, {clRed, "red"},         {clLime, "lime"},   {clYellow, "yellow"},
+      {clBlue, "blue"},     {clFuchsia, "fuchsia"}, {clAqua, "aqua"},   {clWhite, "white"},
+      {clBtnFace, "face"},  {clWindow, "window"}};
   auto it = names.find(color);
   if (it != names.end()) return it->second;
   uint32_t rgb = ColorToRGB(color);
@@ -105,7 +105,9 @@ void DescribeForm(const TForm* form, std::string& out) {
 
 }  // namespace
 
-void ForgetDescribed(const TControl* c) { FirstWidths().erase(c); }
+void ForgetDescribed(const TControl* c) {
+  FirstWidths().erase(c);
+}
 
 std::string DescribeScreen() {
   std::string out;

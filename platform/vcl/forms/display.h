@@ -24,7 +24,8 @@ bool UseWindows();
 
 // Who answers message boxes when no person does: called with the box's text, caption and
 // type, returns IDOK, IDCANCEL, ... An empty function restores the automatic answers.
-using MessageBoxHandler = std::function<int(const AnsiString& text, const AnsiString& caption, UINT flags)>;
+using MessageBoxHandler =
+    std::function<int(const AnsiString& text, const AnsiString& caption, UINT flags)>;
 void SetMessageBoxHandler(MessageBoxHandler handler);
 
 // What the visible forms show now, in the headless line format (without the time stamp):

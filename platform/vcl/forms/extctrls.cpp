@@ -10,7 +10,9 @@
 TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) {}
 
 TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner), Picture(new TPicture) {}
-TImage::~TImage() { delete Picture; }
+TImage::~TImage() {
+  delete Picture;
+}
 
 TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner) {}
 

@@ -28,7 +28,6 @@
 #include <map>
 #include <sstream>
 
-
 #include "pc/clock.h"
 #include "vcl/forms/display.h"
 #include "vcl/forms/frontend.h"
@@ -36,7 +35,9 @@
 
 // For builds with the leak checker: the font library behind the toolkit keeps caches for
 // the life of the process, which are not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\n";
+}
 
 namespace vcl {
 
@@ -60,19 +61,31 @@ void ApplyFont(Fl_Widget* w, const TFont& font) {
 
 int KeyOf(int fl_key) {
   switch (fl_key) {
-    case FL_Left: return VK_LEFT;
-    case FL_Right: return VK_RIGHT;
-    case FL_Up: return VK_UP;
-    case FL_Down: return VK_DOWN;
-    case FL_Tab: return VK_TAB;
+    case FL_Left:
+      return VK_LEFT;
+    case FL_Right:
+      return VK_RIGHT;
+    case FL_Up:
+      return VK_UP;
+    case FL_Down:
+      return VK_DOWN;
+    case FL_Tab:
+      return VK_TAB;
     case FL_Enter:
-    case FL_KP_Enter: return VK_RETURN;
-    case FL_Escape: return VK_ESCAPE;
-    case FL_BackSpace: return VK_BACK;
-    case FL_Delete: return VK_DELETE;
-    case FL_Home: return VK_HOME;
-    case FL_End: return VK_END;
-    default: return 0;
+    case FL_KP_Enter:
+      return VK_RETURN;
+    case FL_Escape:
+      return VK_ESCAPE;
+    case FL_BackSpace:
+      return VK_BACK;
+    case FL_Delete:
+      return VK_DELETE;
+    case FL_Home:
+      return VK_HOME;
+    case FL_End:
+      return VK_END;
+    default:
+      return 0;
   }
 }
 
@@ -106,8 +119,9 @@ class Hooked : public W {
     if (event == FL_PUSH && (!used || Fl::pushed() == this)) {
       TControl* c = control_;
       int x = Fl::event_x() - this->x(), y = Fl::event_y() - this->y();
-      TMouseButton b = Fl::event_button() == FL_RIGHT_MOUSE ? mbRight
-                       : Fl::event_button() == FL_MIDDLE_MOUSE ? mbMiddle : mbLeft;
+      TMouseButton b = Fl::event_button() == FL_RIGHT_MOUSE    ? mbRight
+                       : Fl::event_button() == FL_MIDDLE_MOUSE ? mbMiddle
+                                                               : mbLeft;
       TShiftState shift = ShiftOfEvent();
       Application->PostInput([c, x, y, b, shift] { user::MouseDown(c, x, y, b, shift); });
     }
@@ -121,10 +135,12 @@ class Hooked : public W {
 class Window : public Fl_Double_Window {
  public:
   Window(TForm* form, int w, int h) : Fl_Double_Window(w, h), form_(form) {
-    callback([](Fl_Widget*, void* f) {
-      auto* form = static_cast<TForm*>(f);
-      Application->PostInput([form] { user::Close(form); });
-    }, form);
+    callback(
+        [](Fl_Widget*, void* f) {
+          auto* form = static_cast<TForm*>(f);
+          Application->PostInput([form] { user::Close(form); });
+        },
+        form);
   }
 
   int handle(int event) override {
@@ -226,7 +242,8 @@ class Fltk : public Frontend {
   void Sync(TForm* form) {
     Fl_Widget*& slot = widgets_[form];
     if (!slot) {
-      auto* win = new Window(form, std::max(1, form->ClientWidth.get()), std::max(1, form->ClientHeight.get()));
+      auto* win = new Window(form, std::max(1, form->ClientWidth.get()),
+                             std::max(1, form->ClientHeight.get()));
       win->end();
       slot = win;
     }
@@ -245,8 +262,10 @@ class Fltk : public Frontend {
     }
     SyncChildren(form, win, 0, 0);
     if (form->Visible && !win->shown()) {
-      if (form->Modal()) win->set_modal();
-      else win->clear_modal_states();
+      if (form->Modal())
+        win->set_modal();
+      else
+        win->clear_modal_states();
       win->show();
     } else if (!form->Visible && win->shown()) {
       win->hide();
@@ -339,8 +358,10 @@ class Fltk : public Frontend {
     const int w = std::max(1, c->Width), h = std::max(1, c->Height);
     if (auto* combo = dynamic_cast<TComboBox*>(c)) return NewCombo(combo, x, y, w, h);
     if (auto* edit = dynamic_cast<TEdit*>(c)) return NewInput(edit, x, y, w, h);
-    if (dynamic_cast<TCheckBox*>(c)) return ClickOnly(new Hooked<Fl_Check_Button>(c, x, y, w, h), c);
-    if (dynamic_cast<TRadioButton*>(c)) return ClickOnly(new Hooked<Fl_Round_Button>(c, x, y, w, h), c);
+    if (dynamic_cast<TCheckBox*>(c))
+      return ClickOnly(new Hooked<Fl_Check_Button>(c, x, y, w, h), c);
+    if (dynamic_cast<TRadioButton*>(c))
+      return ClickOnly(new Hooked<Fl_Round_Button>(c, x, y, w, h), c);
     if (dynamic_cast<TButton*>(c)) return ClickOnly(new Hooked<Fl_Button>(c, x, y, w, h), c);
     if (dynamic_cast<TSpeedButton*>(c)) {
       Fl_Widget* b = ClickOnly(new Hooked<Fl_Button>(c, x, y, w, h), c);
@@ -356,14 +377,18 @@ class Fltk : public Frontend {
         b->clear_visible_focus();
         b->labelsize(8);
       }
-      up->callback([](Fl_Widget*, void* u) {
-        auto* ud = static_cast<TUpDown*>(u);
-        Application->PostInput([ud] { user::Step(ud, true); });
-      }, ud);
-      down->callback([](Fl_Widget*, void* u) {
-        auto* ud = static_cast<TUpDown*>(u);
-        Application->PostInput([ud] { user::Step(ud, false); });
-      }, ud);
+      up->callback(
+          [](Fl_Widget*, void* u) {
+            auto* ud = static_cast<TUpDown*>(u);
+            Application->PostInput([ud] { user::Step(ud, true); });
+          },
+          ud);
+      down->callback(
+          [](Fl_Widget*, void* u) {
+            auto* ud = static_cast<TUpDown*>(u);
+            Application->PostInput([ud] { user::Step(ud, false); });
+          },
+          ud);
       group->end();
       return group;
     }
@@ -376,11 +401,13 @@ class Fltk : public Frontend {
   }
 
   Fl_Widget* ClickOnly(Fl_Button* button, TControl* c) {
-    button->callback([](Fl_Widget*, void* control) {
-      auto* c = static_cast<TControl*>(control);
-      TShiftState shift = ShiftOfEvent();
-      Application->PostInput([c, shift] { user::Click(c, shift); });
-    }, c);
+    button->callback(
+        [](Fl_Widget*, void* control) {
+          auto* c = static_cast<TControl*>(control);
+          TShiftState shift = ShiftOfEvent();
+          Application->PostInput([c, shift] { user::Click(c, shift); });
+        },
+        c);
     return button;
   }
 
@@ -395,7 +422,8 @@ class Fltk : public Frontend {
     const std::string label = ToUtf8(StripAccelerator(c->Caption), c->Font->Charset);
     std::string sig = Signature(label, x, y, c->Width, c->Height, c->Color, c->Visible, c->Enabled,
                                 c->Font->Color, c->Font->Pixels(), c->Font->Style.Contains(fsBold));
-    if (auto* edit = dynamic_cast<TEdit*>(c)) sig += Signature(edit->Text.get(), edit->SelStart, edit->SelLength);
+    if (auto* edit = dynamic_cast<TEdit*>(c))
+      sig += Signature(edit->Text.get(), edit->SelStart, edit->SelLength);
     if (auto* combo = dynamic_cast<TComboBox*>(c)) sig += Signature(combo->Items->GetText());
     if (c->ShowHint) sig += Signature(c->Hint);
     if (auto* check = dynamic_cast<TButtonControl*>(c)) sig += Signature(check->Checked.get());
@@ -409,7 +437,8 @@ class Fltk : public Frontend {
     if (text_only) {
       // Labels size themselves to their text.
       int tw = 0, th = 0;
-      fl_font(c->Font->Style.Contains(fsBold) ? FL_HELVETICA_BOLD : FL_HELVETICA, c->Font->Pixels());
+      fl_font(c->Font->Style.Contains(fsBold) ? FL_HELVETICA_BOLD : FL_HELVETICA,
+              c->Font->Pixels());
       fl_measure(label.c_str(), tw, th, 0);
       width = std::max(width, tw + 2);
       height = std::max(height, th);
@@ -417,10 +446,14 @@ class Fltk : public Frontend {
     w->resize(x, y, width, height);
     ApplyFont(w, *c->Font);
     w->color(ToFl(c->Color));
-    if (c->Visible) w->show();
-    else w->hide();
-    if (c->Enabled) w->activate();
-    else w->deactivate();
+    if (c->Visible)
+      w->show();
+    else
+      w->hide();
+    if (c->Enabled)
+      w->activate();
+    else
+      w->deactivate();
 
     // Hints show as tooltips, without their accelerator marks.
     if (c->ShowHint)
@@ -448,11 +481,12 @@ class Fltk : public Frontend {
       w->box(FL_THIN_DOWN_BOX);
     } else if (auto* panel = dynamic_cast<TPanel*>(c)) {
       w->copy_label(label.c_str());
-      w->box(panel->BevelOuter == bvLowered ? FL_THIN_DOWN_BOX
-             : panel->BevelOuter == bvRaised ? FL_THIN_UP_BOX : FL_FLAT_BOX);
-      w->align(panel->Alignment == taLeftJustify ? FL_ALIGN_INSIDE | FL_ALIGN_LEFT
+      w->box(panel->BevelOuter == bvLowered  ? FL_THIN_DOWN_BOX
+             : panel->BevelOuter == bvRaised ? FL_THIN_UP_BOX
+                                             : FL_FLAT_BOX);
+      w->align(panel->Alignment == taLeftJustify    ? FL_ALIGN_INSIDE | FL_ALIGN_LEFT
                : panel->Alignment == taRightJustify ? FL_ALIGN_INSIDE | FL_ALIGN_RIGHT
-               : FL_ALIGN_INSIDE | FL_ALIGN_CENTER);
+                                                    : FL_ALIGN_INSIDE | FL_ALIGN_CENTER);
     } else if (dynamic_cast<TGroupBox*>(c)) {
       w->copy_label(label.c_str());
       w->box(FL_ENGRAVED_FRAME);
@@ -465,8 +499,10 @@ class Fltk : public Frontend {
       w->copy_label(label.c_str());
       w->box(FL_NO_BOX);
       w->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_TOP);
-      if (auto* l = dynamic_cast<TLabel*>(c); l && l->Transparent) w->box(FL_NO_BOX);
-      else w->box(FL_FLAT_BOX);
+      if (auto* l = dynamic_cast<TLabel*>(c); l && l->Transparent)
+        w->box(FL_NO_BOX);
+      else
+        w->box(FL_FLAT_BOX);
     }
     if (Fl_Window* win = w->window()) win->redraw();
     return w;

@@ -125,8 +125,7 @@ void TForm::Close() {
 }
 
 int TForm::ShowModal() {
-  if (Visible || !Enabled || modal_)
-    throw Exception("Cannot make a visible window modal");
+  if (Visible || !Enabled || modal_) throw Exception("Cannot make a visible window modal");
   modal_ = true;
   ModalResult = mrNone;
   Application->modal_stack_.push_back(this);
@@ -161,7 +160,9 @@ LRESULT TForm::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
   return message.Result;
 }
 
-void TForm::Dispatch(void* Message) { DefaultHandler(Message); }
+void TForm::Dispatch(void* Message) {
+  DefaultHandler(Message);
+}
 
 void TForm::DefaultHandler(void* Message) {
   auto* message = static_cast<TMessage*>(Message);
@@ -249,7 +250,8 @@ void TForm::KeyDownFromUser(WORD Key, TShiftState Shift) {
     if (it != list.end() && list.size() > 1) {
       size_t at = static_cast<size_t>(it - list.begin());
       bool forward = Key == VK_RIGHT || Key == VK_DOWN;
-      TWinControl* next = list[forward ? (at + 1) % list.size() : (at + list.size() - 1) % list.size()];
+      TWinControl* next =
+          list[forward ? (at + 1) % list.size() : (at + list.size() - 1) % list.size()];
       ActiveControl = next;
       if (auto* radio = dynamic_cast<TRadioButton*>(next)) radio->Checked = true;
     }

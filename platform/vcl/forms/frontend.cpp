@@ -30,16 +30,24 @@ void SetFrontend(std::unique_ptr<Frontend> frontend) {
   g_chosen = true;
 }
 
-bool FrontendChosen() { return g_chosen; }
+bool FrontendChosen() {
+  return g_chosen;
+}
 
 std::vector<int> MessageBoxButtons(UINT flags) {
   switch (flags & 0xF) {
-    case MB_OKCANCEL: return {IDOK, IDCANCEL};
-    case 2: return {IDABORT, IDRETRY, IDIGNORE};
-    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO: return {IDYES, IDNO};
-    case 5: return {IDRETRY, IDCANCEL};
-    default: return {IDOK};
+    case MB_OKCANCEL:
+      return {IDOK, IDCANCEL};
+    case 2:
+      return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL:
+      return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+      return {IDYES, IDNO};
+    case 5:
+      return {IDRETRY, IDCANCEL};
+    default:
+      return {IDOK};
   }
 }
 
@@ -51,14 +59,22 @@ int MessageBoxDefault(UINT flags) {
 
 const char* AnswerName(int answer) {
   switch (answer) {
-    case IDOK: return "OK";
-    case IDCANCEL: return "Cancel";
-    case IDABORT: return "Abort";
-    case IDRETRY: return "Retry";
-    case IDIGNORE: return "Ignore";
-    case IDYES: return "Yes";
-    case IDNO: return "No";
-    default: return "?";
+    case IDOK:
+      return "OK";
+    case IDCANCEL:
+      return "Cancel";
+    case IDABORT:
+      return "Abort";
+    case IDRETRY:
+      return "Retry";
+    case IDIGNORE:
+      return "Ignore";
+    case IDYES:
+      return "Yes";
+    case IDNO:
+      return "No";
+    default:
+      return "?";
   }
 }
 
@@ -85,14 +101,21 @@ bool& AnswerYesToAll() {
 
 int AutomaticAnswer(UINT flags) {
   std::vector<int> buttons = MessageBoxButtons(flags);
-  auto offered = [&](int a) { return std::find(buttons.begin(), buttons.end(), a) != buttons.end(); };
-  if (AnswerYesToAll()) return offered(IDYES) ? IDYES : offered(IDOK) ? IDOK : MessageBoxDefault(flags);
+  auto offered = [&](int a) {
+    return std::find(buttons.begin(), buttons.end(), a) != buttons.end();
+  };
+  if (AnswerYesToAll())
+    return offered(IDYES) ? IDYES : offered(IDOK) ? IDOK : MessageBoxDefault(flags);
   if (CommandLineAnswer() && offered(CommandLineAnswer())) return CommandLineAnswer();
   return MessageBoxDefault(flags);
 }
 
-void SetShiftState(TShiftState shift) { g_shift = shift; }
-TShiftState CurrentShiftState() { return g_shift; }
+void SetShiftState(TShiftState shift) {
+  g_shift = shift;
+}
+TShiftState CurrentShiftState() {
+  return g_shift;
+}
 
 AnsiString StripAccelerator(const AnsiString& caption) {
   AnsiString out;

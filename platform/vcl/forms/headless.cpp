@@ -21,9 +21,9 @@ MessageBoxHandler& Handler() {
 std::string TimeStamp() {
   int64_t ms = pc::Now() / 1000;
   char buf[32];
-  std::snprintf(buf, sizeof buf, "[%02lld:%02lld:%02lld.%03lld]", static_cast<long long>(ms / 3600000),
-                static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
-                static_cast<long long>(ms % 1000));
+  std::snprintf(buf, sizeof buf, "[%02lld:%02lld:%02lld.%03lld]",
+                static_cast<long long>(ms / 3600000), static_cast<long long>(ms / 60000 % 60),
+                static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
   return buf;
 }
 
@@ -76,10 +76,10 @@ class Headless : public Frontend {
   }
 
   std::ostream& out_;
-  const int64_t interval_;   // the least time between two lines, machine microseconds
-  std::string last_;         // the line printed last
-  int64_t printed_ = -1;     // when it was printed
-  bool held_ = false;        // something may have changed within the interval
+  const int64_t interval_;  // the least time between two lines, machine microseconds
+  std::string last_;        // the line printed last
+  int64_t printed_ = -1;    // when it was printed
+  bool held_ = false;       // something may have changed within the interval
 };
 
 }  // namespace
@@ -88,6 +88,8 @@ void UseHeadless(std::ostream& out, int64_t minLineInterval) {
   SetFrontend(std::make_unique<Headless>(out, minLineInterval));
 }
 
-void SetMessageBoxHandler(MessageBoxHandler handler) { Handler() = std::move(handler); }
+void SetMessageBoxHandler(MessageBoxHandler handler) {
+  Handler() = std::move(handler);
+}
 
 }  // namespace vcl

@@ -3,8 +3,12 @@
 
 namespace vcl {
 
-bool UseWindows() { return false; }
+bool UseWindows() {
+  return false;
+}
 
-bool ReadWindowPixels(TForm*, std::vector<uint8_t>&, int&, int&) { return false; }
+bool ReadWindowPixels(TForm*, std::vector<uint8_t>&, int&, int&) {
+  return false;
+}
 
 }  // namespace vcl

@@ -45,14 +45,15 @@ void TGroupBox::ParentChanged(TWinControl* old) {
 
 // ---- TEdit ----------------------------------------------------------------------------
 
-TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner), Text("", [this] {
-  // Assigned text puts the caret at its start, as the edit control does.
-  if (!user_edit_) {
-    SelStart = 0;
-    SelLength = 0;
-  }
-  Change();
-}) {
+TEdit::TEdit(TComponent* AOwner)
+    : TWinControl(AOwner), Text("", [this] {
+        // Assigned text puts the caret at its start, as the edit control does.
+        if (!user_edit_) {
+          SelStart = 0;
+          SelLength = 0;
+        }
+        Change();
+      }) {
   TabStop = true;
   Color = clWindow;
 }
@@ -149,7 +150,9 @@ void TEdit::KeyPress(char& Key) {
 
 // ---- TButton --------------------------------------------------------------------------
 
-TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) { TabStop = true; }
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
+  TabStop = true;
+}
 
 void TButton::Click() {
   if (TForm* form = ParentForm()) form->ModalResult = ModalResult;
@@ -208,7 +211,9 @@ TComboBox::TComboBox(TComponent* AOwner)
           ItemIndex.Store(-1);
       }) {}
 
-TComboBox::~TComboBox() { delete Items; }
+TComboBox::~TComboBox() {
+  delete Items;
+}
 
 void TComboBox::Change() {
   // Only the user's editing and picking reach OnChange; what the handler assigns in turn

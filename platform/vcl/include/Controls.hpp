@@ -82,13 +82,27 @@ std::function<R(A...)> Closure(C* object, R (C::*method)(A...)) {
 
 typedef std::function<void(TObject* Sender)> TNotifyEvent;
 
-enum TShiftStateElement { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
+enum TShiftStateElement {
+  ssShift = 1,
+  ssAlt = 2,
+  ssCtrl = 4,
+  ssLeft = 8,
+  ssRight = 16,
+  ssMiddle = 32,
+  ssDouble = 64
+};
 // A set of TShiftStateElement: Shift.Contains(ssShift); TShiftState() << ssShift.
 class TShiftState {
  public:
   TShiftState() = default;
-  TShiftState& operator<<(TShiftStateElement e) { bits_ |= e; return *this; }
-  TShiftState& operator>>(TShiftStateElement e) { bits_ &= ~e; return *this; }
+  TShiftState& operator<<(TShiftStateElement e) {
+    bits_ |= e;
+    return *this;
+  }
+  TShiftState& operator>>(TShiftStateElement e) {
+    bits_ &= ~e;
+    return *this;
+  }
   bool Contains(TShiftStateElement e) const { return (bits_ & e) != 0; }
   bool operator==(const TShiftState& o) const { return bits_ == o.bits_; }
   int Bits() const { return bits_; }

@@ -17,8 +17,14 @@ enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bs
 enum TBorderIconElement { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
 class TBorderIcons {
  public:
-  TBorderIcons& operator<<(TBorderIconElement e) { bits_ |= e; return *this; }
-  TBorderIcons& operator>>(TBorderIconElement e) { bits_ &= ~e; return *this; }
+  TBorderIcons& operator<<(TBorderIconElement e) {
+    bits_ |= e;
+    return *this;
+  }
+  TBorderIcons& operator>>(TBorderIconElement e) {
+    bits_ &= ~e;
+    return *this;
+  }
   bool Contains(TBorderIconElement e) const { return (bits_ & e) != 0; }
 
  private:

@@ -41,8 +41,14 @@ enum TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 // A set of TFontStyle bits: Font->Style = TFontStyles() << fsBold.
 class TFontStyles {
  public:
-  TFontStyles& operator<<(TFontStyle s) { bits_ |= s; return *this; }
-  TFontStyles& operator>>(TFontStyle s) { bits_ &= ~s; return *this; }
+  TFontStyles& operator<<(TFontStyle s) {
+    bits_ |= s;
+    return *this;
+  }
+  TFontStyles& operator>>(TFontStyle s) {
+    bits_ &= ~s;
+    return *this;
+  }
   bool Contains(TFontStyle s) const { return (bits_ & s) != 0; }
   bool operator==(const TFontStyles& o) const { return bits_ == o.bits_; }
 
@@ -84,16 +90,24 @@ class TFont : public TPersistent {
   class SizeProperty {
    public:
     explicit SizeProperty(TFont* f) : f_(f) {}
-    SizeProperty& operator=(int v) { f_->SetSize(v); return *this; }
+    SizeProperty& operator=(int v) {
+      f_->SetSize(v);
+      return *this;
+    }
     operator int() const { return f_->GetSize(); }
+
    private:
     TFont* f_;
   };
   class HeightProperty {
    public:
     explicit HeightProperty(TFont* f) : f_(f) {}
-    HeightProperty& operator=(int v) { f_->SetHeight(v); return *this; }
+    HeightProperty& operator=(int v) {
+      f_->SetHeight(v);
+      return *this;
+    }
     operator int() const { return f_->GetHeight(); }
+
    private:
     TFont* f_;
   };

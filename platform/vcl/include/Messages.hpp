@@ -17,8 +17,8 @@ struct TMessage {
 };
 typedef TMessage* PMessage;
 
-#define BEGIN_MESSAGE_MAP                          \
-  void Dispatch(void* Message) override {          \
+#define BEGIN_MESSAGE_MAP                 \
+  void Dispatch(void* Message) override { \
     switch (static_cast<TMessage*>(Message)->Msg) {
 #define VCL_MESSAGE_HANDLER(msg, type, method) \
   case msg:                                    \

@@ -41,9 +41,13 @@ class Property {
   void Store(T value) { value_ = std::move(value); }
 
   template <class U>
-  Property& operator+=(const U& v) { return *this = T(value_ + v); }
+  Property& operator+=(const U& v) {
+    return *this = T(value_ + v);
+  }
   template <class U>
-  Property& operator-=(const U& v) { return *this = T(value_ - v); }
+  Property& operator-=(const U& v) {
+    return *this = T(value_ - v);
+  }
 
  private:
   T value_;
@@ -52,13 +56,25 @@ class Property {
 
 // Comparisons and concatenation, which do not look through the conversion on their own.
 template <class T, class U>
-bool operator==(const Property<T>& a, const U& b) { return a.get() == b; }
+bool operator==(const Property<T>& a, const U& b) {
+  return a.get() == b;
+}
 template <class T, class U>
-bool operator!=(const Property<T>& a, const U& b) { return !(a.get() == b); }
-inline std::string operator+(const Property<std::string>& a, const std::string& b) { return a.get() + b; }
-inline std::string operator+(const std::string& a, const Property<std::string>& b) { return a + b.get(); }
-inline std::string operator+(const Property<std::string>& a, const char* b) { return a.get() + b; }
-inline std::string operator+(const char* a, const Property<std::string>& b) { return a + b.get(); }
+bool operator!=(const Property<T>& a, const U& b) {
+  return !(a.get() == b);
+}
+inline std::string operator+(const Property<std::string>& a, const std::string& b) {
+  return a.get() + b;
+}
+inline std::string operator+(const std::string& a, const Property<std::string>& b) {
+  return a + b.get();
+}
+inline std::string operator+(const Property<std::string>& a, const char* b) {
+  return a.get() + b;
+}
+inline std::string operator+(const char* a, const Property<std::string>& b) {
+  return a + b.get();
+}
 
 }  // namespace vcl
 

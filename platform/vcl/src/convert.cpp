@@ -8,7 +8,9 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Fixed notation with `decimals` decimals, C formatting: "-1234.50".
 std::string Fixed(Extended value, int decimals) {
@@ -40,7 +42,9 @@ std::string Localise(const std::string& c, bool thousands) {
 
 }  // namespace
 
-AnsiString IntToStr(int64_t value) { return std::to_string(value); }
+AnsiString IntToStr(int64_t value) {
+  return std::to_string(value);
+}
 
 AnsiString IntToHex(int64_t value, int digits) {
   char buffer[32];
@@ -150,8 +154,8 @@ AnsiString FloatToStrF(Extended value, TFloatFormat format, int precision, int d
       std::string s = buffer;  // "1.2340E+05"
       const size_t e = s.find('E');
       std::string exponent = s.substr(e + 2);
-      while (static_cast<int>(exponent.size()) > (digits < 0 ? 0 : digits) &&
-             exponent.size() > 1 && exponent[0] == '0')
+      while (static_cast<int>(exponent.size()) > (digits < 0 ? 0 : digits) && exponent.size() > 1 &&
+             exponent[0] == '0')
         exponent.erase(0, 1);
       return Localise(s.substr(0, e), false) + "E" + s[e + 1] + exponent;
     }
@@ -169,7 +173,9 @@ AnsiString FloatToStrF(Extended value, TFloatFormat format, int precision, int d
   }
 }
 
-AnsiString FloatToStr(Extended value) { return FloatToStrF(value, ffGeneral, 15, 0); }
+AnsiString FloatToStr(Extended value) {
+  return FloatToStrF(value, ffGeneral, 15, 0);
+}
 
 AnsiString FormatFloat(const AnsiString& pattern, Extended value) {
   const size_t point = pattern.find('.');

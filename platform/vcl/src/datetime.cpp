@@ -21,7 +21,9 @@ int64_t DaysFromCivil(int64_t y, int m, int d) {
   return era * 146097 + doe - 719468;
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 [[noreturn]] void BadTime(const AnsiString& text) {
   throw EConvertError("'" + text + "' is not a valid time");
@@ -42,8 +44,7 @@ TDateTime Now() {
 }
 
 TDateTime EncodeTime(int hour, int min, int sec, int msec) {
-  if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 ||
-      msec > 999)
+  if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 || msec > 999)
     throw EConvertError("Invalid argument to time encode");
   const int64_t ms = ((hour * 60LL + min) * 60 + sec) * 1000 + msec;
   return static_cast<double>(ms) / kMillisPerDay;

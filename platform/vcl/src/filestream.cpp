@@ -33,9 +33,15 @@ TFileStream::TFileStream(const AnsiString& fileName, unsigned short mode) {
   }
   int flags = O_CLOEXEC;
   switch (mode & 0x000F) {
-    case fmOpenWrite: flags |= O_WRONLY; break;
-    case fmOpenReadWrite: flags |= O_RDWR; break;
-    default: flags |= O_RDONLY; break;
+    case fmOpenWrite:
+      flags |= O_WRONLY;
+      break;
+    case fmOpenReadWrite:
+      flags |= O_RDWR;
+      break;
+    default:
+      flags |= O_RDONLY;
+      break;
   }
   if (!isDir) fd_ = ::open(path.c_str(), flags);
   if (fd_ < 0) throw EFOpenError("Cannot open file " + vcl::FullPath(fileName));

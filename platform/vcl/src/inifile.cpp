@@ -131,7 +131,7 @@ int TIniFile::ReadInteger(const AnsiString& section, const AnsiString& ident, in
 double TIniFile::ReadFloat(const AnsiString& section, const AnsiString& ident, double fallback) {
   Extended value = 0;
   return TryStrToFloat(ReadString(section, ident, ""), value) ? static_cast<double>(value)
-                                                               : fallback;
+                                                              : fallback;
 }
 
 bool TIniFile::ReadBool(const AnsiString& section, const AnsiString& ident, bool fallback) {

@@ -36,7 +36,9 @@ struct LocaleState {
   FormatSettings settings;
 };
 
-LocaleState& State() { return pc::Machine::Get().State<LocaleState>(); }
+LocaleState& State() {
+  return pc::Machine::Get().State<LocaleState>();
+}
 
 std::string UserLocaleName() {
   std::string name = pc::MachineLocale();

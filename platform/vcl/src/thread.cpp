@@ -6,7 +6,8 @@
 
 struct TThread::Body {
   explicit Body(TThread* owner)
-      : thread("TThread", [owner] { owner->Run(); }, pc::Thread::Start::Suspended) {}
+      : thread(
+            "TThread", [owner] { owner->Run(); }, pc::Thread::Start::Suspended) {}
   pc::Thread thread;
 };
 
@@ -22,7 +23,9 @@ TThread::~TThread() {
   body_.reset();  // discards a thread that never started
 }
 
-TThread::ThreadIDProperty::operator uint32_t() const { return owner_->body_->thread.Id(); }
+TThread::ThreadIDProperty::operator uint32_t() const {
+  return owner_->body_->thread.Id();
+}
 
 void TThread::Resume() {
   if (started_) return;
@@ -30,7 +33,9 @@ void TThread::Resume() {
   body_->thread.Resume();
 }
 
-void TThread::Terminate() { Terminated.value_.store(true, std::memory_order_release); }
+void TThread::Terminate() {
+  Terminated.value_.store(true, std::memory_order_release);
+}
 
 int TThread::WaitFor() {
   if (!started_) throw EThread("Cannot wait for a thread that was never started");

@@ -40,9 +40,9 @@ TEST_F(LocaleTest, SeparatorsComeFromTheStandInsOwnTable) {
     char decimal;
   };
   const Case cases[] = {
-      {"cs_CZ.UTF-8", ','}, {"sk_SK", ','},     {"de_DE.UTF-8", ','}, {"fr_FR", ','},
+      {"cs_CZ.UTF-8", ','}, {"sk_SK", ','},      {"de_DE.UTF-8", ','}, {"fr_FR", ','},
       {"pl_PL", ','},       {"hu_HU@euro", ','}, {"en_US.UTF-8", '.'}, {"en_GB", '.'},
-      {"C", '.'},           {"POSIX", '.'},      {"xx_YY", '.'},       // unknown: C
+      {"C", '.'},           {"POSIX", '.'},      {"xx_YY", '.'},  // unknown: C
   };
   for (const Case& c : cases) {
     Use(c.locale);
@@ -88,10 +88,10 @@ TEST_F(LocaleTest, StrToFloatAcceptsNumbersAndRejectsTheRest) {
     long double value;
   };
   const Case cases[] = {
-      {"0", true, 0},        {"-1.5", true, -1.5L}, {"+2", true, 2},     {".5", true, 0.5L},
-      {"7.", true, 7},       {"1e3", true, 1000},   {"2.5E-1", true, 0.25L},
-      {"", false, 0},        {"  ", false, 0},      {".", false, 0},     {"1e", false, 0},
-      {"12a", false, 0},     {"1 2", false, 0},     {"--1", false, 0},   {"1e99999", false, 0},
+      {"0", true, 0},    {"-1.5", true, -1.5L}, {"+2", true, 2},         {".5", true, 0.5L},
+      {"7.", true, 7},   {"1e3", true, 1000},   {"2.5E-1", true, 0.25L}, {"", false, 0},
+      {"  ", false, 0},  {".", false, 0},       {"1e", false, 0},        {"12a", false, 0},
+      {"1 2", false, 0}, {"--1", false, 0},     {"1e99999", false, 0},
   };
   for (const Case& c : cases) {
     Extended v = -99;

@@ -55,8 +55,7 @@ TEST_F(IniFileTest, SectionsAndKeysIgnoreCaseAndValuesLoseBlanksAndQuotes) {
 }
 
 TEST_F(IniFileTest, NumbersFallBackToTheDefaultWhenTheyDoNotRead) {
-  Put("a.ini",
-      "[V]\nDEC=-20\nHEX=0x10\nDOLLAR=$1f\nBAD=12px\nF=48.25\nFBAD=48,25\nB=1\nB0=0\n");
+  Put("a.ini", "[V]\nDEC=-20\nHEX=0x10\nDOLLAR=$1f\nBAD=12px\nF=48.25\nFBAD=48,25\nB=1\nB0=0\n");
   TIniFile ini(Path("a.ini"));
   EXPECT_EQ(ini.ReadInteger("V", "DEC", 0), -20);
   EXPECT_EQ(ini.ReadInteger("V", "HEX", 0), 16);

@@ -12,15 +12,33 @@ TEST(StrToIntDef, DecimalAndHexadecimal) {
     int expected;  // -7 is the default, so it marks a rejected text
   };
   const Case cases[] = {
-      {"0", 0},           {"20", 20},          {"-1", -1},            {"+5", 5},
-      {"  42", 42},       {"0x1A5", 0x1A5},    {"0X1a5", 0x1A5},      {"$ff", 255},
-      {"-$10", -16},      {"$FFFFFFFF", -1},   {"2147483647", 2147483647},
+      {"0", 0},
+      {"20", 20},
+      {"-1", -1},
+      {"+5", 5},
+      {"  42", 42},
+      {"0x1A5", 0x1A5},
+      {"0X1a5", 0x1A5},
+      {"$ff", 255},
+      {"-$10", -16},
+      {"$FFFFFFFF", -1},
+      {"2147483647", 2147483647},
       {"-2147483648", -2147483647 - 1},
-      {"", -7},           {" ", -7},           {"42 ", -7},           {"4 2", -7},
-      {"0x", -7},         {"$", -7},           {"1.5", -7},           {"abc", -7},
-      {"2147483648", -7}, {"$100000000", -7},  {"0x1G", -7},          {"--1", -7},
+      {"", -7},
+      {" ", -7},
+      {"42 ", -7},
+      {"4 2", -7},
+      {"0x", -7},
+      {"$", -7},
+      {"1.5", -7},
+      {"abc", -7},
+      {"2147483648", -7},
+      {"$100000000", -7},
+      {"0x1G", -7},
+      {"--1", -7},
   };
-  for (const Case& c : cases) EXPECT_EQ(StrToIntDef(c.text, -7), c.expected) << '"' << c.text << '"';
+  for (const Case& c : cases)
+    EXPECT_EQ(StrToIntDef(c.text, -7), c.expected) << '"' << c.text << '"';
 }
 
 TEST(StrToInt, RejectsWithTheLibraryMessage) {

@@ -52,9 +52,9 @@ TEST(Vmm95, LoadsOnlyAnImageThatAgreesWithTheNameOpened) {
   for (size_t at = clone2.find("\xEE\x7F"); at != std::string::npos; at = clone2.find("\xEE\x7F"))
     clone2[at] = char(0xF0);
   VirtualMachine vm(Profile(0), {{"system32/VornakM.vxd", kMaster},
-                                       {"system32/vornak2.vxd", clone2},
-                                       {"system32/vornak3.vxd", clone2},  // says it is VORNAK2
-                                       {"system32/vornak4.vxd", "not an image"}});
+                                 {"system32/vornak2.vxd", clone2},
+                                 {"system32/vornak3.vxd", clone2},  // says it is VORNAK2
+                                 {"system32/vornak4.vxd", "not an image"}});
   struct Case {
     const char* name;
     bool opens;

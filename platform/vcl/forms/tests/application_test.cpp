@@ -62,7 +62,8 @@ class TIndicatorForm : public TForm {
     laSignal->Caption = ticks % 2 ? "100.00%" : "";
   }
   void __fastcall FormCloseQuery(TObject*, bool& CanClose) {
-    CanClose = Application->MessageBox("Abort ?", "TTX Skimlo", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    CanClose =
+        Application->MessageBox("Abort ?", "TTX Skimlo", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
   }
   void __fastcall FormDestroy(TObject*) { g_destroyed.push_back(Caption); }
 };
@@ -199,7 +200,8 @@ TEST_F(ApplicationRun, MinimisedStateIsShown) {
   vcl::user::Later([&] { EXPECT_TRUE(IsIconic(Application->Handle)); }, 50'000);
   Application->Run();
   EXPECT_FALSE(IsIconic(Application->Handle));
-  EXPECT_NE(out.str().find("[00:00:00.000] Indicators (minimised) | paVideo=grey"), std::string::npos);
+  EXPECT_NE(out.str().find("[00:00:00.000] Indicators (minimised) | paVideo=grey"),
+            std::string::npos);
   EXPECT_NE(out.str().find("[00:00:00.100] Indicators | paVideo=grey"), std::string::npos);
 }
 
@@ -211,7 +213,9 @@ namespace {
 TEST_F(ApplicationRun, ErrorsInHandlersAreShownAndTheLoopGoesOn) {
   TDemoForm* form = Create<TDemoForm>();
   TDemoForm* dialog = Create<TDemoForm>();
-  form->tmTick->OnTimer = [](TObject*) { throw EConvertError("'x' is not a valid floating point value"); };
+  form->tmTick->OnTimer = [](TObject*) {
+    throw EConvertError("'x' is not a valid floating point value");
+  };
   form->tmTick->Enabled = true;
   vcl::user::Later([&] { PostMessage(form->Handle, WM_DEMO_REPORT, 0, 1); }, 50'000);
   vcl::user::Later([&] { vcl::user::Click(dialog->btSet); }, 150'000);

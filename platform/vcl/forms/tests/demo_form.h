@@ -107,19 +107,20 @@ class TDemoForm : public TForm {
   void __fastcall FormCreate(TObject*) { Log("create"); }
   void __fastcall FormKeyDown(TObject*, WORD& Key, TShiftState Shift) {
     if (Key == VK_LEFT || Key == VK_RIGHT) {
-      Log(std::string(Key == VK_LEFT ? "step down" : "step up") + (Shift.Contains(ssShift) ? " 8" : ""));
+      Log(std::string(Key == VK_LEFT ? "step down" : "step up") +
+          (Shift.Contains(ssShift) ? " 8" : ""));
       Key = 0;
     }
   }
   void __fastcall edFreqChange(TObject*) { Log("change " + edFreq->Text.get()); }
   void __fastcall edFreqExit(TObject*) { Log("exit edFreq"); }
   void __fastcall btCloseExit(TObject*) { Log("exit btClose"); }
-  void __fastcall sbUpClick(TObject*) {
-    Log(GetKeyState(VK_SHIFT) < 0 ? "sbUp shift" : "sbUp");
-  }
+  void __fastcall sbUpClick(TObject*) { Log(GetKeyState(VK_SHIFT) < 0 ? "sbUp shift" : "sbUp"); }
   void __fastcall cbFineClick(TObject*) { Log(cbFine->Checked ? "fine on" : "fine off"); }
   void __fastcall btSetClick(TObject*) { Log("set result " + std::to_string(ModalResult)); }
-  void __fastcall rbClick(TObject* Sender) { Log("radio " + static_cast<TControl*>(Sender)->Caption); }
+  void __fastcall rbClick(TObject* Sender) {
+    Log("radio " + static_cast<TControl*>(Sender)->Caption);
+  }
   void __fastcall cbBandChange(TObject*) { Log("band " + cbBand->Text.get()); }
   void __fastcall pbTuneMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
     Log("bar " + std::to_string(X) + "," + std::to_string(Y));
@@ -131,7 +132,7 @@ class TDemoForm : public TForm {
   }
 
   BEGIN_MESSAGE_MAP
-    VCL_MESSAGE_HANDLER(WM_DEMO_REPORT, TMessage, WMDemoReport)
+  VCL_MESSAGE_HANDLER(WM_DEMO_REPORT, TMessage, WMDemoReport)
   END_MESSAGE_MAP(TForm)
 };
 

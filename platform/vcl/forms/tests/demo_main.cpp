@@ -79,7 +79,8 @@ class TDemoWindow : public TForm {
   }
 
   void __fastcall FormCloseQuery(TObject*, bool& CanClose) {
-    CanClose = Application->MessageBox("Abort ?", "Forms Demo", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    CanClose =
+        Application->MessageBox("Abort ?", "Forms Demo", MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
   }
 };
 

@@ -7,7 +7,9 @@ using vcl::user::Type;
 
 namespace {
 
-TShiftState Shifted() { return TShiftState() << ssShift; }
+TShiftState Shifted() {
+  return TShiftState() << ssShift;
+}
 
 class FormEvents : public Desktop {
  protected:
@@ -40,9 +42,9 @@ TEST_F(FormEvents, ChangeEventsForTypedAndAssignedText) {
   form->cbBand->ItemIndex = 1;
   vcl::user::Pick(form->cbBand, 0);
   Type("V");
-  EXPECT_EQ(form->log, (std::vector<std::string>{"change 6", "exit edFreq", "exit btClose",
-                                                 "change 6", "change 63", "change 6",
-                                                 "exit edFreq", "band I", "band V"}));
+  EXPECT_EQ(form->log,
+            (std::vector<std::string>{"change 6", "exit edFreq", "exit btClose", "change 6",
+                                      "change 63", "change 6", "exit edFreq", "band I", "band V"}));
   EXPECT_EQ(form->cbBand->ItemIndex, -1);
 }
 
@@ -69,7 +71,8 @@ TEST_F(FormEvents, ExitEventsOnFocusLoss) {
   EXPECT_EQ(form->ActiveControl, form->cbFine);
   vcl::user::Focus(form->btClose);
   Click(form->cbFine);
-  EXPECT_EQ(form->log, (std::vector<std::string>{"sbUp", "exit edFreq", "exit btClose", "fine on"}));
+  EXPECT_EQ(form->log,
+            (std::vector<std::string>{"sbUp", "exit edFreq", "exit btClose", "fine on"}));
 }
 
 TEST_F(FormEvents, TabFollowsTabOrderAcrossGroupsAndStopsOnlyAtTheCheckedRadioButton) {
@@ -79,7 +82,8 @@ TEST_F(FormEvents, TabFollowsTabOrderAcrossGroupsAndStopsOnlyAtTheCheckedRadioBu
     order.push_back(form->ActiveControl.get()->Name);
     vcl::user::Tab();
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"edFreq", "cbFine", "btSet", "btClose", "rbCCIR", "cbBand"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"edFreq", "cbFine", "btSet", "btClose", "rbCCIR", "cbBand"}));
   vcl::user::Tab(true);
   vcl::user::Tab(true);
   EXPECT_EQ(form->ActiveControl, form->rbCCIR);
@@ -219,7 +223,11 @@ TEST_F(FormEvents, ModalDialogReturnsItsResult) {
       {[](TDemoForm* d) { Click(d->btSet); }, mrOk},
       {[](TDemoForm* d) { Click(d->btClose); }, mrCancel},
       {[](TDemoForm* d) { vcl::user::Close(d); }, mrCancel},
-      {[](TDemoForm* d) { vcl::user::Focus(d->edFreq); PressKey(VK_RETURN); }, mrOk},
+      {[](TDemoForm* d) {
+         vcl::user::Focus(d->edFreq);
+         PressKey(VK_RETURN);
+       },
+       mrOk},
   };
   TDemoForm* dialog = Create<TDemoForm>();
   for (const Case& c : cases) {
@@ -248,7 +256,10 @@ TEST_F(FormEvents, NestedMessageLoopsKeepServingEverything) {
     dialog->Log("wait over at " + std::to_string(pc::Now() / 1000));
   };
   dialog->btClose->OnExit = [&](TObject*) { stopped = true; };
-  vcl::user::Later([&] { vcl::user::Focus(dialog->btClose); Click(dialog->sbUp); });
+  vcl::user::Later([&] {
+    vcl::user::Focus(dialog->btClose);
+    Click(dialog->sbUp);
+  });
   vcl::user::Later([&] { vcl::user::Tab(); }, 120'000);
   vcl::user::Later([&] { Click(dialog->btSet); }, 130'000);
   EXPECT_EQ(dialog->ShowModal(), mrOk);

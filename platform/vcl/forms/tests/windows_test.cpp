@@ -32,7 +32,6 @@ class RealWindows : public vcl::testing::RealWindows {
 };
 
 TEST_F(RealWindows, FormIsDrawnWithItsSizeAndColours) {
-
   TColourForm* form = nullptr;
   Application->CreateForm(__classid(TColourForm), &form);
   form->Show();
