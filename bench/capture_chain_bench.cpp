@@ -2,23 +2,26 @@
 // recording on the air, the card slicing 16 packets a field, the tele driver's ring, the
 // receiver library and the capture thread filing pages, a played main window taking the
 // snapshots. For where the time goes, the same hour handed to the capture thread
-// straight from a scripted device (library and thread only), and the thread's own work
-// on decoded packets (row assembly and the page store).
-#include <benchmark/benchmark.h>
-
+// straight from a scripted device (library and thread only). Each rate is the best of a
+// few runs, in packets per second of processor time (the machine is shared), shown beside
+// the parity floor of the same packets.
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
-#include <vector>
 
 #include "capture_rig.h"
 #include "chain.h"
+#include "parity_floor.h"
 
 namespace {
 
 constexpr int64_t kHourMs = 3600 * 1000;
 constexpr int64_t kPacketsPerMinute = 60 * 50 * 16;
+constexpr int kRuns = 3;
 const std::string kRecording = std::string(BENCH_TEST_DATA) + "/bbc1-ceefax-2006-01-22.t42";
 
 std::string RecordingBytes() {
@@ -26,50 +29,81 @@ std::string RecordingBytes() {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void Report(benchmark::State& state, const teste2e::WindowPlayer& player) {
-  const double packets = double(player.good + player.bad);
-  state.counters["packets"] = packets;
-  state.counters["packets/s"] = benchmark::Counter(packets, benchmark::Counter::kIsRate);
-  state.counters["snapshots"] = player.snapshots;
-  state.counters["pages"] = double(player.files.size());
+struct Run {
+  double packets = 0;
+  double cpu = 0;
+  double wall = 0;
+  int pages = 0;
+  int snapshots = 0;
+};
+
+// The best of a few runs of `hour`, which fills in packets, pages and snapshots.
+Run Best(const std::function<void(Run&)>& hour) {
+  Run best;
+  for (int i = 0; i < kRuns; ++i) {
+    Run run;
+    const double cpu = benchfloor::ProcessSeconds();
+    const auto wall = std::chrono::steady_clock::now();
+    hour(run);
+    run.cpu = benchfloor::ProcessSeconds() - cpu;
+    run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+    if (run.packets == 0) return run;
+    if (best.cpu == 0 || run.cpu < best.cpu) best = run;
+  }
+  return best;
+}
+
+void Take(Run& run, const teste2e::WindowPlayer& player) {
+  run.packets = double(player.good + player.bad);
+  run.pages = int(player.files.size());
+  run.snapshots = player.snapshots;
 }
 
 // Card, driver, library, thread, store and window.
-void WholeChainHour(benchmark::State& state) {
-  for (auto _ : state) {
-    teste2e::Chain chain({"t42:" + kRecording, 0, 1});
-    if (chain.OpenResult() != 0) {
-      state.SkipWithError(("the card did not open: " + std::to_string(chain.OpenResult())).c_str());
-      return;
-    }
-    chain.player->Play(kHourMs);
-    Report(state, *chain.player);
+void WholeChainHour(Run& run) {
+  teste2e::Chain chain({"t42:" + kRecording, 0, 1});
+  if (chain.OpenResult() != 0) {
+    std::printf("  the card did not open: %d\n", chain.OpenResult());
+    return;
   }
+  chain.player->Play(kHourMs);
+  Take(run, *chain.player);
 }
 
 // Library, thread, store and window: the hour's packets come from a scripted device a
 // minute's worth at a time.
-void ThreadOnScriptedDeviceHour(benchmark::State& state) {
-  const std::string bytes = RecordingBytes();
+void ThreadOnScriptedDeviceHour(const std::string& bytes, Run& run) {
   const size_t count = bytes.size() / 42;
-  for (auto _ : state) {
-    testcapture::Rig rig;
-    teste2e::WindowPlayer player(rig.thread);
-    size_t next = 0;
-    for (int minute = 0; minute < 60; ++minute) {
-      for (int64_t i = 0; i < kPacketsPerMinute; ++i, next = (next + 1) % count) {
-        uint8_t data[40];
-        std::memcpy(data, bytes.data() + next * 42 + 2, 40);
-        rig.tele->QueueRaw(static_cast<uint8_t>(bytes[next * 42]),
-                           static_cast<uint8_t>(bytes[next * 42 + 1]), data);
-      }
-      player.Play(60 * 1000);
+  testcapture::Rig rig;
+  teste2e::WindowPlayer player(rig.thread);
+  size_t next = 0;
+  for (int minute = 0; minute < 60; ++minute) {
+    for (int64_t i = 0; i < kPacketsPerMinute; ++i, next = (next + 1) % count) {
+      uint8_t data[40];
+      std::memcpy(data, bytes.data() + next * 42 + 2, 40);
+      rig.tele->QueueRaw(static_cast<uint8_t>(bytes[next * 42]),
+                         static_cast<uint8_t>(bytes[next * 42 + 1]), data);
     }
-    Report(state, player);
+    player.Play(60 * 1000);
   }
+  Take(run, player);
 }
 
-BENCHMARK(WholeChainHour)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(ThreadOnScriptedDeviceHour)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+void Print(const char* what, const Run& run, double target, double floor) {
+  benchfloor::PrintRate(what, run.cpu > 0 ? run.packets / run.cpu : 0, target, floor);
+  std::printf("  %-44s %.2f M packets, %.2f s of processor, %.2f s wall; %d pages, %d snapshots\n",
+              "", run.packets / 1e6, run.cpu, run.wall, run.pages, run.snapshots);
+}
 
 }  // namespace
+
+int main() {
+  const std::string bytes = RecordingBytes();
+  const double floor = benchfloor::ParityFloor(bytes, 60 * kPacketsPerMinute);
+  std::printf("An hour of the 2006 recording in virtual time (best of %d, per processor second):\n",
+              kRuns);
+  Print("whole chain, air to page store:", Best(WholeChainHour), 4e6, floor);
+  Print("capture thread on a scripted device:",
+        Best([&](Run& run) { ThreadOnScriptedDeviceHour(bytes, run); }), 10e6, floor);
+  return 0;
+}
