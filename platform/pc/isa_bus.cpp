@@ -19,28 +19,32 @@ void IsaBus::Map(uint32_t base, uint32_t size, IsaWindow* window) {
 
 void IsaBus::MapCard(const std::string& owner, const IsaCardPlace& place, IsaWindow* window) {
   std::lock_guard<std::mutex> guard(mu_);
-  for (const auto& m : mappings_)
+  for (const auto& m : mappings_.Read())
     if (place.base < m.base + m.size && m.base < place.base + place.size)
       throw std::invalid_argument("ISA memory window at " + std::to_string(place.base) +
                                   " overlaps the one at " + std::to_string(m.base));
-  mappings_.push_back({place.base, place.size, window, owner, place.irq});
+  mappings_.Update([&](std::vector<Mapping>& table) {
+    table.push_back({place.base, place.size, window, owner, place.irq});
+  });
 }
 
 std::vector<std::pair<std::string, IsaCardPlace>> IsaBus::Cards() {
   std::lock_guard<std::mutex> guard(mu_);
   std::vector<std::pair<std::string, IsaCardPlace>> cards;
-  for (const auto& m : mappings_)
+  for (const auto& m : mappings_.Read())
     if (!m.owner.empty()) cards.push_back({m.owner, {m.base, m.size, m.irq}});
   return cards;
 }
 
 void IsaBus::Unmap(IsaWindow* window) {
   std::lock_guard<std::mutex> guard(mu_);
-  std::erase_if(mappings_, [&](const Mapping& m) { return m.window == window; });
+  mappings_.Update([&](std::vector<Mapping>& table) {
+    std::erase_if(table, [&](const Mapping& m) { return m.window == window; });
+  });
 }
 
 const IsaBus::Mapping* IsaBus::Find(uint32_t address, uint32_t count) const {
-  for (const auto& m : mappings_)
+  for (const auto& m : mappings_.Read())
     if (address >= m.base && uint64_t{address} + count <= uint64_t{m.base} + m.size) return &m;
   return nullptr;
 }
@@ -57,25 +61,14 @@ void IsaBus::Write8(uint32_t address, uint8_t value) {
 
 template <class Whole, class Single>
 void IsaBus::Transfer(uint32_t address, uint32_t count, Whole whole, Single single) {
-  IsaWindow* window = nullptr;
-  uint32_t base = 0;
-  {
-    std::lock_guard<std::mutex> guard(mu_);
-    if (const Mapping* m = Find(address, count)) window = m->window, base = m->base;
-  }
-  if (window) {
-    whole(window, address - base);
+  if (const Mapping* m = Find(address, count)) {
+    whole(m->window, address - m->base);
     return;
   }
   // Not wholly inside one window: byte by byte, some bytes perhaps where nothing answers.
   for (uint32_t i = 0; i < count; ++i) {
-    window = nullptr;
-    base = 0;
-    {
-      std::lock_guard<std::mutex> guard(mu_);
-      if (const Mapping* m = Find(address + i, 1)) window = m->window, base = m->base;
-    }
-    single(i, window, address + i - base);
+    const Mapping* m = Find(address + i, 1);
+    single(i, m ? m->window : nullptr, address + i - (m ? m->base : 0));
   }
 }
 

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "pc/published_table.h"
+
 namespace pc {
 
 class IsaWindow {
@@ -64,15 +66,15 @@ class IsaBus {
     std::string owner;
     int irq;
   };
-  // The mapping that holds [address, address+count), if one does.
+  // The mapping that holds [address, address+count), if one does (valid while the bus is).
   const Mapping* Find(uint32_t address, uint32_t count) const;
   // Calls whole(window, offset) when one window holds the range, else single(i, window or
   // nullptr, offset) for each byte.
   template <class Whole, class Single>
   void Transfer(uint32_t address, uint32_t count, Whole whole, Single single);
 
-  std::mutex mu_;  // guards the tables only; handlers run without it
-  std::vector<Mapping> mappings_;
+  std::mutex mu_;  // serializes changes; reads of the mappings take no lock
+  PublishedTable<Mapping> mappings_;
   Controller controller_;
 };
 

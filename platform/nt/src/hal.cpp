@@ -17,9 +17,7 @@ constexpr uint64_t kIsaLimit = 0x1000000;  // the ISA bus addresses 16 MB
 
 // The mapping that holds [address, address + count); false when none does.
 bool FindMapping(uintptr_t address, size_t count, Mapping* out) {
-  Kernel& k = K();
-  std::lock_guard<std::mutex> guard(k.map_mu);
-  for (const Mapping& m : k.mappings) {
+  for (const Mapping& m : K().mappings.Read()) {
     if (address >= m.va && address + count <= m.va + m.size) {
       *out = m;
       return true;
@@ -110,7 +108,9 @@ NTKERNELAPI PVOID NTAPI MmMapIoSpace(PHYSICAL_ADDRESS PhysicalAddress, SIZE_T Nu
   const uintptr_t va = reinterpret_cast<uintptr_t>(base) + offset;
   Kernel& k = K();
   std::lock_guard<std::mutex> guard(k.map_mu);
-  k.mappings.push_back({va, NumberOfBytes, uint32_t(PhysicalAddress.QuadPart)});
+  k.mappings.Update([&](std::vector<Mapping>& table) {
+    table.push_back({va, NumberOfBytes, uint32_t(PhysicalAddress.QuadPart)});
+  });
   return reinterpret_cast<PVOID>(va);
 }
 
@@ -120,13 +120,16 @@ NTKERNELAPI VOID NTAPI MmUnmapIoSpace(PVOID BaseAddress, SIZE_T NumberOfBytes) {
   const auto va = reinterpret_cast<uintptr_t>(BaseAddress);
   {
     std::lock_guard<std::mutex> guard(k.map_mu);
-    auto it = std::find_if(k.mappings.begin(), k.mappings.end(),
-                           [&](const Mapping& m) { return m.va == va; });
-    if (it == k.mappings.end() || it->size != NumberOfBytes) {
+    const std::vector<Mapping>& table = k.mappings.Read();
+    auto it =
+        std::find_if(table.begin(), table.end(), [&](const Mapping& m) { return m.va == va; });
+    if (it == table.end() || it->size != NumberOfBytes) {
       Finding("MmUnmapIoSpace of a range that MmMapIoSpace did not map");
       return;
     }
-    k.mappings.erase(it);
+    k.mappings.Update([&](std::vector<Mapping>& changed) {
+      changed.erase(changed.begin() + (it - table.begin()));
+    });
   }
   const size_t page = size_t(sysconf(_SC_PAGESIZE));
   const uintptr_t base = va / page * page;

@@ -16,6 +16,7 @@
 #include "nt/kernel.h"
 #include "pc/devices.h"
 #include "pc/isa_bus.h"
+#include "pc/published_table.h"
 #include "pc/thread.h"
 #include "pc/wait.h"
 
@@ -133,8 +134,8 @@ struct Kernel {
   uintptr_t next_handle = 0x80000004;
   std::vector<Claim> claims;
 
-  std::mutex map_mu;  // window mappings
-  std::vector<Mapping> mappings;
+  std::mutex map_mu;  // changes of the window mappings; register accesses read them unlocked
+  pc::PublishedTable<Mapping> mappings;
 
   std::mutex dpc_mu;  // the DPC queue
   std::deque<PKDPC> dpcs;
