@@ -2,11 +2,24 @@
 
 #include <vornak.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "latincharset.h"
 
 namespace {
 
 constexpr int kLines = 24;
+
+// The library's parity decoding of every byte, taken once: rendering asks it for every cell.
+const std::array<int16_t, 256>& ParityTable() {
+  static const std::array<int16_t, 256> table = [] {
+    std::array<int16_t, 256> decoded{};
+    for (int byte = 0; byte < 256; ++byte) decoded[byte] = int16_t(VornakFromParity(byte));
+    return decoded;
+  }();
+  return table;
+}
 constexpr int kColumns = 40;
 
 constexpr std::array<unsigned char, 256> MakeNationalChars() {
@@ -30,31 +43,30 @@ constexpr std::array<unsigned char, 256> MakeNationalChars() {
 // Spacing attributes (EN 300 706, 12.2): 0x00-0x07 alphanumeric colours end a mosaic
 // run, 0x10-0x17 mosaic colours start one. Mosaics have no text form, so the cells of a
 // run are blanked; every control code shows as a space.
-AnsiString RenderRow(const uint8_t* data) {
-  AnsiString line(kColumns, ' ');
+void AppendRow(AnsiString& text, const uint8_t* data) {
+  const std::array<int16_t, 256>& parity = ParityTable();
   bool graphics = false;
   for (int i = 0; i < kColumns; ++i) {
-    int code = VornakFromParity(data[i]);
+    int code = parity[data[i]];
     if (code >= 0x10 && code <= 0x17) graphics = true;
     if (code >= 0x00 && code <= 0x07) graphics = false;
     if (code < 0x20 || graphics) code = 0x20;
     if (NationalChars[code] != 0) code = NationalChars[code];
-    line[i] = static_cast<char>(code);
+    text += static_cast<char>(code);
   }
-  return line;
 }
 
 // The same row in UTF-8, with the characters of the page's national option, and the
 // cells of a mosaic run as the block sextants they light (EN 300 706, 12.2). Under hold
 // mosaics a control code shows the run's latest mosaic instead of a space; separated
 // mosaics have no characters of their own and show as contiguous ones.
-AnsiString RenderRowUtf8(const uint8_t* data, int nationalOption) {
-  AnsiString line;
+void AppendRowUtf8(AnsiString& line, const uint8_t* data, int nationalOption) {
+  const std::array<int16_t, 256>& parity = ParityTable();
   bool graphics = false;
   bool hold = false;
   int held = 0x20;  // the latest mosaic of the run: no cell lit
   for (int i = 0; i < kColumns; ++i) {
-    const int code = VornakFromParity(data[i]);
+    const int code = parity[data[i]];
     char32_t shown;
     if (code == 255) {
       shown = U'\uFFFD';  // a parity error; stored pages have none in their text rows
@@ -77,7 +89,6 @@ AnsiString RenderRowUtf8(const uint8_t* data, int nationalOption) {
     }
     AppendUtf8(line, shown);
   }
-  return line;
 }
 
 }  // namespace
@@ -91,17 +102,25 @@ AnsiString RenderSubPage(TSubPage* subPage, TPageTextMode mode) {
     nationalOption = NationalOptionOf(subPage->Row(i) + kRowDataByte);
     break;
   }
-  AnsiString lines[kLines + 1];
+  // A row received twice in the subpage shows as it came last.
+  int rowOfLine[kLines + 1];
+  std::fill(std::begin(rowOfLine), std::end(rowOfLine), -1);
   for (int i = 0; i < subPage->RowCount; ++i) {
-    const uint8_t* row = subPage->Row(i);
-    const int number = row[kRowNumberByte];
-    if (number < 1 || number > kLines) continue;
-    lines[number] = mode == TPageTextMode::Utf8 ? RenderRowUtf8(row + kRowDataByte, nationalOption)
-                                                : RenderRow(row + kRowDataByte);
+    const int number = subPage->Row(i)[kRowNumberByte];
+    if (number >= 1 && number <= kLines) rowOfLine[number] = i;
   }
   AnsiString text;
   text.reserve(kLines * (kColumns + 2));
-  for (int r = 1; r <= kLines; ++r) text += lines[r] + "\r\n";
+  for (int r = 1; r <= kLines; ++r) {
+    if (rowOfLine[r] >= 0) {
+      const uint8_t* data = subPage->Row(rowOfLine[r]) + kRowDataByte;
+      if (mode == TPageTextMode::Utf8)
+        AppendRowUtf8(text, data, nationalOption);
+      else
+        AppendRow(text, data);
+    }
+    text += "\r\n";
+  }
   return text;
 }
 
