@@ -13,6 +13,9 @@ AnsiString PendingFileName(const AnsiString& fileName);
 // stays as it was and no pending file is left behind.
 void ReplacePageFile(const AnsiString& fileName, const AnsiString& text);
 
+// Whether the file holds `text` and nothing else; false when it cannot be read.
+bool PageFileHolds(const AnsiString& fileName, const AnsiString& text);
+
 enum class PageFileDeletion {
   Deleted,
   Gone,    // there was no such file: as good as deleted

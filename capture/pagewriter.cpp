@@ -3,6 +3,8 @@
 // its file.
 #include <SysUtils.hpp>
 
+#include <functional>
+
 #include "pagefile.h"
 #include "pagetext.h"
 #include "ttxskimlomain.h"
@@ -15,7 +17,17 @@ void TVornakMainForm::StorePage(TPage* snapshot) {
   Label3->Caption = IntToHex(snapshot->PageNumber, 3);
   if (snapshot->Count > 0) {
     try {
-      ReplacePageFile(fileName, RenderPage(snapshot, PageText));
+      const AnsiString text = RenderPage(snapshot, PageText);
+      // Most changes of a page are in rows the file does not show (the header, mosaics,
+      // colours): a file that already holds the text is left as it is.
+      const size_t digest = std::hash<AnsiString>()(text);
+      const auto written = writtenDigests_.find(snapshot->PageNumber);
+      if (written == writtenDigests_.end() || written->second != digest ||
+          !PageFileHolds(fileName, text)) {
+        writtenDigests_.erase(snapshot->PageNumber);
+        ReplacePageFile(fileName, text);
+        writtenDigests_[snapshot->PageNumber] = digest;
+      }
       delete snapshot;
     } catch (...) {
       RetryPage = snapshot;
@@ -24,6 +36,7 @@ void TVornakMainForm::StorePage(TPage* snapshot) {
   } else if (DeletePageFile(fileName) == PageFileDeletion::Failed) {
     RetryPage = snapshot;
   } else {
+    writtenDigests_.erase(snapshot->PageNumber);
     delete snapshot;
   }
   paData->Color = clLime;

@@ -6,6 +6,7 @@
 #define CAPTURE_TTXSKIMLOMAIN_H
 
 #include <cstdint>
+#include <unordered_map>
 
 #include <Buttons.hpp>
 #include <Classes.hpp>
@@ -95,6 +96,8 @@ class TVornakMainForm : public TForm {
   // one request at a time two snapshots never compete for RetryPage.
   void RequestPage();
   bool pageRequested_ = false;
+  // What the page files written by this run hold, by page number: a digest of the text.
+  std::unordered_map<int, size_t> writtenDigests_;
 };
 
 extern TVornakMainForm* VornakMainForm;

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <set>
 
+#include <sys/stat.h>
+
 #include "mainwindow_fixture.h"
+#include "packets.h"
 #include "pagetext.h"
 
 namespace capturetest {
@@ -76,6 +79,39 @@ TEST_F(MainWindowTest, ExpiredPagesLoseTheirFilesEvenWhenSomeAreGoneAlready) {
   EXPECT_EQ(CaptureThread->Pages->Count, 0);
   EXPECT_EQ(form->RetryPage, nullptr);
   EXPECT_EQ(Listing(pages_), std::set<std::string>{});
+}
+
+// A change the file does not show (here the header's clock) leaves the file as it is; a
+// file that no longer holds what was written, or a change it shows, is written again.
+TEST_F(MainWindowTest, FileAlreadyHoldingThePageTextIsNotWrittenAgain) {
+  Boot({}, "[GENERAL]\nOUTPUTDIR=%PAGES%\n[VARS]\nFREQUENCE=100\n");
+  TVornakMainForm* form = CreateWindows();
+  auto snapshot = [](const std::string& clock, const std::string& text) {
+    const DecodedPacket rows[] = {testpackets::Header(clock), testpackets::Row(1, text)};
+    TPage* page = new TPage(0x7AB);
+    page->InsertSorted(new TSubPage(0x7AB, 0, 2, rows));
+    return page;
+  };
+  const std::string file = pages_ + "CT1.7AB";
+  auto inode = [&] {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+  };
+  form->StorePage(snapshot("12:00:00", "WEATHER"));
+  const std::string text = ReadAll(file);
+  ASSERT_EQ(text.substr(0, 9), "WEATHER  ");
+  const auto written = inode();
+
+  form->StorePage(snapshot("12:00:01", "WEATHER"));
+  EXPECT_EQ(inode(), written);
+
+  pc::testing::WriteFile(file, "changed by somebody");
+  form->StorePage(snapshot("12:00:02", "WEATHER"));
+  EXPECT_EQ(ReadAll(file), text);
+
+  form->StorePage(snapshot("12:00:03", "SPORT"));
+  EXPECT_EQ(ReadAll(file).substr(0, 7), "SPORT  ");
+  EXPECT_EQ(form->RetryPage, nullptr);
 }
 
 }  // namespace
