@@ -131,6 +131,10 @@ void BM_PurgeFullStoreNothingExpired(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.counters["pages"] = store.Count;
   state.counters["bytes_held"] = static_cast<double>(held);
+  // The payload: the packets of every subpage (magazine, row and 40 data bytes each).
+  const double payload = double(store.Count) * kSubPages * 25 * sizeof(DecodedPacket);
+  state.counters["held/payload"] = double(held) / payload;
+  state.counters["target_max"] = 1.5;
 }
 BENCHMARK(BM_PurgeFullStoreNothingExpired)->Unit(benchmark::kMicrosecond);
 

@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "parity_floor.h"
 #include "program_run.h"
 
 namespace {
@@ -41,8 +43,13 @@ double CpuSeconds(const rusage& usage) {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+std::string RecordingBytes() {
+  std::ifstream in(kRecording, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // `outputDir` is OUTPUTDIR; %PAGES% stands for a folder beside the program (on disk).
-void HourOfRecording(const char* folder, const std::string& outputDir) {
+void HourOfRecording(const char* folder, const std::string& outputDir, double floor) {
   capturetest::ProgramSetup setup(
       {.air = "49.75=t42:" + kRecording + "\n"}, "virtual",
       "[GENERAL]\nOUTPUTDIR=" + outputDir + "\n[VARS]\nFREQUENCE=49.75\n");
@@ -57,6 +64,7 @@ void HourOfRecording(const char* folder, const std::string& outputDir) {
       folder, packets / 1e6, run.wallSeconds, cpu, packets / run.wallSeconds / 1e6,
       packets / cpu / 1e6, run.usage.ru_maxrss / 1024.0,
       run.exitCode == 0 && start > 0 ? "" : "  (the run failed)");
+  benchfloor::PrintRate("  per processor second:", packets / cpu, 3e6, floor);
 }
 
 // The processor time of a process so far, in seconds.
@@ -75,7 +83,7 @@ double CpuSeconds(pid_t pid) {
   return double(utime + stime) / sysconf(_SC_CLK_TCK);
 }
 
-void MinuteLive() {
+void MinuteLive(double floor) {
   capturetest::ProgramSetup setup({}, "real",
                                   "[GENERAL]\nOUTPUTDIR=%PAGES%\n[VARS]\nFREQUENCE=49.75\n");
   const pid_t pid = setup.Start({"--run-for", "120"});
@@ -92,18 +100,23 @@ void MinuteLive() {
   std::printf(
       "  live, headless:      %.2f s of processor in %.1f s: %.2f %% of a core, %zu files\n", used,
       wall, 100 * used / wall, setup.Files().size());
+  std::printf("  %-20s target below 1 %% of a core: %s  floor %.5f %% (parity of %d packets/s)\n",
+              "", 100 * used / wall < 1 ? "met" : "not met", 100.0 * kPacketsPerSecond / floor,
+              kPacketsPerSecond);
 }
 
 }  // namespace
 
 int main() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const double floor = benchfloor::ParityFloor(RecordingBytes(), 3600 * kPacketsPerSecond);
   std::printf("ttxskimlo, an hour of the 2006 recording in virtual time, with page files:\n");
-  HourOfRecording("on disk:", "%PAGES%");
+  HourOfRecording("on disk:", "%PAGES%", floor);
   const std::string memory = MemoryFolder();
-  if (!memory.empty()) HourOfRecording("in memory (tmpfs):", memory + "/");
-  HourOfRecording("folder not writable:", "%PAGES%missing/");
+  if (!memory.empty()) HourOfRecording("in memory (tmpfs):", memory + "/", floor);
+  HourOfRecording("folder not writable:", "%PAGES%missing/", floor);
   if (!memory.empty()) std::filesystem::remove_all(memory);
   std::printf("ttxskimlo capturing the built-in service on the real clock for a minute:\n");
-  MinuteLive();
+  MinuteLive(floor);
   return 0;
 }
