@@ -157,9 +157,38 @@ void Machine::Shutdown() {
   g_machine.store(nullptr, std::memory_order_release);
   machine->watchdog_.reset();
   // Stand-in state goes in reverse order of creation.
-  while (!machine->states_.empty()) machine->states_.pop_back();
+  machine->DropStates();
   scheduler.ReapOsThreads();
   delete machine;
+}
+
+void* Machine::FindState(const char* id) const {
+  const std::vector<StateLookup>& table = state_lookup_.Read();
+  for (const StateLookup& s : table)
+    if (s.id == id) return s.object;
+  for (const StateLookup& s : table)
+    if (s.name == id) return s.object;
+  return nullptr;
+}
+
+void Machine::PublishStates() {
+  state_lookup_.Update([&](std::vector<StateLookup>& table) {
+    table.clear();
+    for (const StateEntry& s : states_) table.push_back({s.id, s.name, s.object.get()});
+  });
+}
+
+void Machine::DropStates() {
+  for (;;) {
+    std::shared_ptr<void> last;
+    {
+      std::lock_guard<std::mutex> guard(state_mu_);
+      if (states_.empty()) return;
+      last = std::move(states_.back().object);
+      states_.pop_back();
+      PublishStates();
+    }
+  }
 }
 
 }  // namespace pc

@@ -17,6 +17,7 @@
 #include "pc/isa_bus.h"
 #include "pc/part.h"
 #include "pc/profile.h"
+#include "pc/published_table.h"
 #include "pc/regedit.h"
 
 namespace pc {
@@ -60,14 +61,13 @@ class Machine {
   T& State() {
     // Most calls come from the library that made the state: the same name, by address.
     const char* const id = typeid(T).name();
+    if (void* found = FindState(id)) return *static_cast<T*>(found);
     std::lock_guard<std::mutex> guard(state_mu_);
-    for (const StateEntry& s : states_)
-      if (s.id == id) return *static_cast<T*>(s.object.get());
-    for (const StateEntry& s : states_)
-      if (s.name == id) return *static_cast<T*>(s.object.get());
+    if (void* found = FindState(id)) return *static_cast<T*>(found);
     auto object = std::make_shared<T>();
     T& ref = *object;
     states_.push_back({id, id, std::move(object)});
+    PublishStates();
     return ref;
   }
 
@@ -91,8 +91,20 @@ class Machine {
     std::string name;  // compared when another library asks for the same type
     std::shared_ptr<void> object;
   };
+  // Every platform call looks its state up: the lookups read a published copy of the
+  // table without a lock; state_mu_ serializes changes.
+  struct StateLookup {
+    const char* id;
+    std::string name;
+    void* object;
+  };
+  void* FindState(const char* id) const;
+  void PublishStates();  // with state_mu_ held
+  // At shutdown: destroys the states in reverse order of creation.
+  void DropStates();
   std::mutex state_mu_;
   std::vector<StateEntry> states_;
+  PublishedTable<StateLookup> state_lookup_;
 };
 
 }  // namespace pc
