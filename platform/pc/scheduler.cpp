@@ -11,9 +11,11 @@
 namespace pc::detail {
 namespace {
 
-// The calling thread's record in the machine of generation t_gen.
-thread_local ThreadRec* t_rec = nullptr;
-thread_local uint64_t t_gen = 0;
+// The calling thread's record in the machine of generation t_gen. Read by every platform
+// call; this library is linked with the program, never loaded later, so its thread
+// locals can sit in the static block and be reached without a call.
+[[gnu::tls_model("initial-exec")]] thread_local ThreadRec* t_rec = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local uint64_t t_gen = 0;
 
 // The live scheduler, for threads that leave the emulated world when their OS thread ends.
 std::mutex g_live_mu;
