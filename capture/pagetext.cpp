@@ -6,20 +6,11 @@
 #include <iterator>
 
 #include "latincharset.h"
+#include "paritytable.h"
 
 namespace {
 
 constexpr int kLines = 24;
-
-// The library's parity decoding of every byte, taken once: rendering asks it for every cell.
-const std::array<int16_t, 256>& ParityTable() {
-  static const std::array<int16_t, 256> table = [] {
-    std::array<int16_t, 256> decoded{};
-    for (int byte = 0; byte < 256; ++byte) decoded[byte] = int16_t(VornakFromParity(byte));
-    return decoded;
-  }();
-  return table;
-}
 constexpr int kColumns = 40;
 
 constexpr std::array<unsigned char, 256> MakeNationalChars() {

@@ -7,6 +7,7 @@
 // them (EN 300 706, 7.2.1): there each magazine has a page in progress of its own, a
 // row joins its magazine's page and a header ends only its magazine's page, unless
 // (in auto mode) the header says with C11 that the magazines come one after the other.
+#include "paritytable.h"
 #include "vornakth.h"
 
 namespace {
@@ -45,10 +46,11 @@ bool SaysMagazinesSerial(const DecodedPacket& header) {
 }
 
 bool RowsComplete(const TPageInProgress& page) {
+  const std::array<int16_t, 256>& parity = ParityTable();
   for (int i = 0; i < page.Collected; ++i) {
     if (!IsTextRow(page.RowBuffer[i].Row)) continue;
     for (uint8_t byte : page.RowBuffer[i].Data)
-      if (VornakFromParity(byte) == 255) return false;
+      if (parity[byte] == 255) return false;
   }
   return true;
 }
