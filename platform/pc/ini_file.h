@@ -50,7 +50,13 @@ class IniFile {
 
 bool EqualNoCase(const std::string& a, const std::string& b);
 std::string Trim(const std::string& text);
-// Reads a whole file; throws ConfigError "FILE: cannot read" when it cannot.
+// Reads a whole text file as UTF-8 (or ANSI) with '\n' line ends: a byte order mark is
+// dropped, UTF-16 is converted, and CR LF and CR alone end lines as LF does. Throws
+// ConfigError "FILE: problem" for a file that cannot be read, a folder, or bytes that are
+// not text.
 std::string ReadTextFile(const std::string& path);
+// User text for a message: in double quotes, control bytes written as \xNN, and cut short
+// with "..." when it is long.
+std::string Quoted(const std::string& text);
 
 }  // namespace pc
