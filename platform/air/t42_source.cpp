@@ -14,7 +14,7 @@ Result<std::unique_ptr<T42Source>> T42Source::Load(const std::string& path, bool
   // A folder, a pipe or a device is no recording: reading one would fail, wait for a
   // writer or never end (t42live: is for signals that come as they are sent).
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return R::Fail(path + ": no such recording");
+  if (::stat(path.c_str(), &info) != 0) return R::Fail(path + ": cannot open the recording");
   if (!S_ISREG(info.st_mode))
     return R::Fail(path + (S_ISDIR(info.st_mode) ? ": a folder" : ": not a regular file") +
                    ", not a recording (live signals come through t42live:)");
