@@ -10,9 +10,25 @@
 namespace pc {
 
 void ThrowConfigError(const std::string& file, int line, const std::string& problem) {
+  // Whatever of the file the problem quotes shows as text, and a screenful at most: a key
+  // of binary bytes or of a megabyte is still one line.
+  constexpr size_t kLongest = 300;
+  std::string shown;
+  for (const unsigned char c : problem) {
+    if (shown.size() >= kLongest) {
+      shown += "...";
+      break;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    } else {
+      shown += char(c);
+    }
+  }
   // Line 0: the file as a whole.
-  throw ConfigError(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
-                    problem);
+  throw ConfigError(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + shown);
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
@@ -110,22 +126,8 @@ std::string ReadTextFile(const std::string& path) {
 
 std::string Quoted(const std::string& text) {
   constexpr size_t kShown = 60;
-  std::string out = "\"";
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (i == kShown) {
-      out += "...\" (" + std::to_string(text.size()) + " bytes)";
-      return out;
-    }
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    } else {
-      out += char(c);
-    }
-  }
-  return out + "\"";
+  if (text.size() <= kShown) return "\"" + text + "\"";
+  return "\"" + text.substr(0, kShown) + "...\" (" + std::to_string(text.size()) + " bytes)";
 }
 
 const IniEntry* IniSection::Find(const std::string& key) const {

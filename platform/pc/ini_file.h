@@ -14,6 +14,8 @@ class ConfigError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Throws "FILE:LINE: problem" (line 0: "FILE: problem"), the problem at most a few hundred
+// characters long and its control bytes written as \xNN.
 [[noreturn]] void ThrowConfigError(const std::string& file, int line, const std::string& problem);
 
 struct IniEntry {
@@ -55,8 +57,8 @@ std::string Trim(const std::string& text);
 // ConfigError "FILE: problem" for a file that cannot be read, a folder, or bytes that are
 // not text.
 std::string ReadTextFile(const std::string& path);
-// User text for a message: in double quotes, control bytes written as \xNN, and cut short
-// with "..." when it is long.
+// User text for a message: in double quotes, cut short with "..." when it is long. Control
+// bytes of a message show as \xNN (ThrowConfigError writes them so).
 std::string Quoted(const std::string& text);
 
 }  // namespace pc

@@ -223,6 +223,10 @@ const Case kCases[] = {
      },
      {"machine.ini:1: a NUL byte: this is not a text file"},
      1},
+    {"ProfileOfControlBytes",
+     [](UserMachine& m) { m.files["machine.ini"] = "\x01\x02\x1B[2J\n"; },
+     {"machine.ini:1: expected key=value, found \"\\x01\\x02\\x1B[2J\""},
+     1},
     {"RegistryInUtf16WithoutItsMark",
      [](UserMachine& m) {
        std::string wide;
