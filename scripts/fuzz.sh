@@ -29,6 +29,11 @@ seeds() {
   esac
 }
 
+# A target runs its inputs on the emulated machine's main thread without a platform call
+# between them, which the machine's watchdog would take for a hang; libFuzzer's own
+# timeout catches inputs that hang.
+export VORNAK_WATCHDOG_SECONDS=0
+
 targets=("$@")
 if [ ${#targets[@]} = 0 ]; then
   for t in "$build"/fuzz/*_fuzz; do targets+=("$(basename "$t")"); done
@@ -47,7 +52,7 @@ for target in "${targets[@]}"; do
     esac
   done
   log="$build/fuzz/$target.log"
-  if ! "$build/fuzz/$target" "$corpus" -max_total_time="$seconds" -print_final_stats=1 \
+  if ! "$build/fuzz/$target" "$corpus" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
     -artifact_prefix="$build/fuzz/$target-" >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "$target: failed; the input that failed is beside $log"

@@ -57,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rig.Ask(WM_GETQUALITY);
   rig.Run();
   const std::vector<MSG> quality = rig.Take(WM_QUALITY);
-  if (quality.size() != 1 || quality[0].wParam + size_t(quality[0].lParam) != packets)
-    std::abort();
+  if (quality.size() != 1 || quality[0].wParam + size_t(quality[0].lParam) != packets) std::abort();
   // The window takes a snapshot now and then.
   if (size % 5 == 0) {
     rig.Ask(WM_GETPAGE);

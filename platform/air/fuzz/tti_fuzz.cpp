@@ -42,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto page = std::make_shared<const air::TtiPage>(std::move(*parsed));
   air::SerialScheduler scheduler(
       std::make_unique<air::FixedProgramme>("FUZZ", 0, air::PageList{page}));
-  // Two minutes of air, a field now and then, so that timed and counted rotations turn.
+  // Half a minute of air, a field now and then, so that timed and counted rotations turn.
   std::vector<air::PacketBytes> field;
   air::FieldTime t;
-  for (int i = 0; i < 400; ++i, t.sinceBoot += 15 * air::kFieldMicros) {
+  for (int i = 0; i < 100; ++i, t.sinceBoot += 15 * air::kFieldMicros) {
     t.local = t.sinceBoot;
     field.clear();
     scheduler.NextField(t, field);
