@@ -54,7 +54,7 @@ test-tsan: deps
 # from seeds of the repository's own files (scripts/fuzz.sh).
 FUZZ_SECONDS ?= 8
 FUZZ_TARGETS := tele_request_fuzz ts_demux_fuzz profile_fuzz regedit_fuzz inifile_fuzz t42_fuzz \
-                tti_fuzz channels_fuzz capture_thread_fuzz firmware_fuzz vxd_image_fuzz
+                tti_fuzz channels_fuzz capture_thread_fuzz firmware_fuzz vxd_image_fuzz driver_image_fuzz
 test-fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
 	  -DVORNAK_SANITIZE=address,undefined -DVORNAK_FUZZ=ON

@@ -25,7 +25,7 @@ seeds() {
       echo tests/data/bbc1-ceefax-2006-01-22.t42:4200 tests/data/arte-tnt-dvbt-teletext.t42:4200 ;;
     firmware_fuzz) echo "+$build/bin/system32/KELDRIN.BIN" ;;
     vxd_image_fuzz) echo "$build/bin/vornakm.vxd" ;;
-    driver_image_fuzz) echo "$build/bin/system32/drivers/tele.sys" ;;
+    driver_image_fuzz) echo "+$build/bin/system32/drivers/tele.sys" ;;
   esac
 }
 

@@ -5,7 +5,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "nt/driver_image.h"
 #include "pc/fatal.h"
 #include "pc/machine.h"
 #include "pc/part.h"
@@ -216,6 +220,16 @@ int32_t LoadService(const std::string& name) {
   auto image = std::make_unique<DriverImage>();
   image->service = key->path.substr(key->path.rfind('\\') + 1);
   image->image_path = ImageFile(image_value->text);
+  // A file is checked before the host's loader maps it; anything else (nothing there, a
+  // folder) is left to the loader to name.
+  if (std::error_code ignored; std::filesystem::is_regular_file(image->image_path, ignored)) {
+    std::ifstream file(image->image_path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    if (const std::string why = CheckDriverImage(bytes); !why.empty()) {
+      Trace("%s: %s", image->image_path.c_str(), why.c_str());
+      return STATUS_INVALID_IMAGE_FORMAT;
+    }
+  }
   image->module = dlopen(image->image_path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!image->module) {
     Trace("cannot load %s: %s", image->image_path.c_str(), dlerror());

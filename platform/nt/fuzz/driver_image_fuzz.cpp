@@ -1,0 +1,52 @@
+// Fuzz target for the kernel's loading of driver images. The first input byte picks what
+// the rest is:
+// - even: an image, which only the kernel's check reads; the check must name a reason for
+//   whatever it refuses, and read nothing outside the image;
+// - odd: where to cut tele.sys (4 bytes); the cut image is loaded as the service, which must
+//   fail with STATUS_INVALID_IMAGE_FORMAT whenever the check refuses it, and never bring the
+//   machine down, as a cut copy of the driver once did inside the host's loader.
+#include <ntddk.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "nt/driver_image.h"
+#include "nt/kernel.h"
+#include "pc/testing/virtual_machine.h"
+#include "tele_service.h"
+
+namespace {
+
+const std::string& Tele() {
+  static const std::string bytes = [] {
+    std::ifstream file(TELE_DRIVER_FILE, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }();
+  return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  if (data[0] % 2 == 0) {
+    nt::CheckDriverImage(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+    return 0;
+  }
+  static pc::testing::VirtualMachine vm("Registry=system.reg\n",
+                                        {{"system.reg", teletest::ServiceRegistry(nullptr)}});
+  uint32_t cut = 0;
+  for (size_t i = 1; i < 5 && i < size; ++i) cut |= uint32_t(data[i]) << (8 * (i - 1));
+  const std::string image = Tele().substr(0, cut % (Tele().size() + 1));
+  const std::string path = vm.Path("system32/drivers/tele.sys");
+  std::filesystem::remove(path);
+  pc::testing::WriteFile(path, image);
+  const NTSTATUS status = nt::LoadService("tele");
+  if (!nt::CheckDriverImage(image).empty() && status != STATUS_INVALID_IMAGE_FORMAT) std::abort();
+  if (NT_SUCCESS(status)) nt::UnloadService("tele");
+  return 0;
+}
