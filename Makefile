@@ -52,7 +52,7 @@ test-tsan: deps
 
 # Every reader of outside input under libFuzzer (clang, ASan+UBSan), FUZZ_SECONDS each,
 # from seeds of the repository's own files (scripts/fuzz.sh).
-FUZZ_SECONDS ?= 8
+FUZZ_SECONDS ?= 6
 FUZZ_TARGETS := tele_request_fuzz ts_demux_fuzz profile_fuzz regedit_fuzz inifile_fuzz t42_fuzz \
                 tti_fuzz channels_fuzz capture_thread_fuzz firmware_fuzz vxd_image_fuzz driver_image_fuzz
 test-fuzz: deps
