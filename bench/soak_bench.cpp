@@ -19,6 +19,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "program_run.h"
 
@@ -101,12 +102,14 @@ int main() {
   const std::string pages = day.pages().substr(0, day.pages().size() - 1);
   const std::string away = pages + ".away";
   double afterFirstHour = -1, atEnd = -1;
+  std::vector<double> hourly;  // resident memory as each hour of the day began
   enum { Writable, Blocked, Restored } folder = Writable;
   for (;;) {
     const double mb = ResidentMB(pid);
     if (mb < 0) break;
     const double now = LastStamp(day.dir() + "out.txt") - start;
     if (afterFirstHour < 0 && now >= kHour) afterFirstHour = mb;
+    if (now >= double(hourly.size()) * kHour && hourly.size() < 24) hourly.push_back(mb);
     if (now >= 23.9 * kHour) atEnd = mb;
     if (folder == Writable && now >= 11.5 * kHour) {
       std::filesystem::rename(pages, away);
@@ -141,6 +144,9 @@ int main() {
       std::printf("  %s: not on air any more\n", name.c_str());
     }
 
+  std::printf("  resident memory (MB) as each hour began:");
+  for (double mb : hourly) std::printf(" %.1f", mb);
+  std::printf("\n");
   const bool memoryKept = atEnd >= 0 && afterFirstHour > 0 && atEnd <= afterFirstHour * 1.05;
   std::printf(
       "  %.1f s for 24 h (%d retunes, folder blocked 11:30 to 12:30), exit code %d%s\n"
