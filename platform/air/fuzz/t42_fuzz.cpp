@@ -3,14 +3,27 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "air/t42_source.h"
 #include "pc/testing/virtual_machine.h"
 
+namespace {
+
+// The recording's file, removed when the run ends.
+struct Recording {
+  ~Recording() { std::filesystem::remove_all(dir); }
+  const std::string dir = pc::testing::MakeTempDir();
+  const std::string path = dir + "/fuzz.t42";
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = pc::testing::MakeTempDir() + "/fuzz.t42";
+  static const Recording recording;
+  const std::string& path = recording.path;
   pc::testing::WriteFile(path, std::string(reinterpret_cast<const char*>(data), size));
   auto loaded = air::T42Source::Load(path, /*loop=*/false);
   const size_t whole = size / 42;

@@ -3,6 +3,7 @@
 // ConfigError that names the profile; anything else escaping stops the run.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,21 +13,22 @@
 
 namespace {
 
-// A folder with what profiles refer to by default: system32 and a registry.
-const std::string& Folder() {
-  static const std::string dir = [] {
-    const std::string d = pc::testing::MakeTempDir();
-    pc::testing::WriteFile(d + "/system32/KELDRIN.BIN", "");
-    pc::testing::WriteFile(d + "/system.reg", "REGEDIT4\n");
-    return d;
-  }();
-  return dir;
-}
+// A folder with what profiles refer to by default: system32 and a registry. Removed when
+// the run ends.
+struct Folder {
+  Folder() {
+    pc::testing::WriteFile(path + "/system32/KELDRIN.BIN", "");
+    pc::testing::WriteFile(path + "/system.reg", "REGEDIT4\n");
+  }
+  ~Folder() { std::filesystem::remove_all(path); }
+  const std::string path = pc::testing::MakeTempDir();
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = Folder() + "/machine.ini";
+  static const Folder folder;
+  const std::string path = folder.path + "/machine.ini";
   try {
     const pc::Profile profile =
         pc::Profile::Parse(path, std::string(reinterpret_cast<const char*>(data), size));
