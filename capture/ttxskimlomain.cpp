@@ -116,6 +116,8 @@ void __fastcall TVornakMainForm::FormCreate(TObject*) {
   if (CaptureThread->OpenResult != 0) {
     Application->MessageBox(OpenResultMessage(CaptureThread->OpenResult), "TTX Skimlo",
                             MB_OK | MB_ICONSTOP);
+    // The program ends, and says by its status that the card did not open.
+    ExitCode = CaptureThread->OpenResult;
     PostQuitMessage(0);
     return;
   }

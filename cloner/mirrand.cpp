@@ -13,5 +13,5 @@ int main(int argc, char** argv) {
   } catch (Exception& exception) {
     Application->ShowException(exception);
   }
-  return 0;
+  return ExitCode;
 }

@@ -122,6 +122,8 @@ void __fastcall TMainForm::FormCreate(TObject*) {
       version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS ? VornakCreateM(-1) : VornakCreateNT();
   if (OpenResult != VORNAK_OPEN_OK) {
     Application->MessageBox(OpenResultText(OpenResult), "Vornak Demo", MB_OK | MB_ICONSTOP);
+    // The program ends, and says by its status that the card did not open.
+    ExitCode = OpenResult;
     PostQuitMessage(0);
     return;
   }

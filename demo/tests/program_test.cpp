@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/wait.h>
+
 #include "machines.h"
 
 namespace ostreltest {
@@ -63,9 +65,10 @@ TEST(Program, CardWithoutTunerHasTheFrequencyBoxDisabled) {
   EXPECT_TRUE(Has(run.out, "Edit1=\"\"(off)")) << run.out;
 }
 
+// The open result is the program's exit status.
 TEST(Program, EndsAfterTheMessageWhenTheDriverIsNotLoaded) {
   const ProgramRun run = RunProgram({.driver = false}, "30");
-  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status << run.out;
   EXPECT_TRUE(Has(run.out, "MessageBox \"Vornak Demo\": \"VXD Not Found\" [OK] -> OK")) << run.out;
   EXPECT_FALSE(Has(run.out, "[00:00:30")) << "ran on: " << run.out;
 }

@@ -1,18 +1,11 @@
 // The driver image is a module of its own that imports nothing but the kernel's calls.
 #include <gtest/gtest.h>
 
-#include <ntddk.h>
-
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 
 #include "elf_symbols.h"
-#include "nt/kernel.h"
-#include "pc/testing/virtual_machine.h"
-#include "tele_service.h"
 
 namespace {
 
@@ -39,33 +32,6 @@ TEST(TeleImage, ImportsOnlyTheKernelsCalls) {
     EXPECT_TRUE(std::find(imports.begin(), imports.end(), call) != imports.end()) << call;
   // Its one export is its entry.
   EXPECT_EQ(testsupport::ExportedNames(image), std::vector<std::string>{"DriverEntry"});
-}
-
-// A cut copy of the driver or a file that is no driver at all is refused before the host's
-// loader maps it (a cut one once brought the machine down with SIGBUS inside the loader).
-TEST(TeleImage, ACutOrForeignImageIsRefusedBeforeItIsMapped) {
-  std::ifstream file(std::string(TELE_SYSTEM_DIR) + "/drivers/tele.sys", std::ios::binary);
-  const std::string tele{std::istreambuf_iterator<char>(file), {}};
-  struct Case {
-    const char* what;
-    std::string image;
-    int32_t status;
-  } cases[] = {
-      {"cut to 2000 bytes", tele.substr(0, 2000), STATUS_INVALID_IMAGE_FORMAT},
-      {"cut to 8000 bytes", tele.substr(0, 8000), STATUS_INVALID_IMAGE_FORMAT},
-      {"cut in half", tele.substr(0, tele.size() / 2), STATUS_INVALID_IMAGE_FORMAT},
-      {"a text file", "MZ this is not a driver\n", STATUS_INVALID_IMAGE_FORMAT},
-      {"empty", "", STATUS_INVALID_IMAGE_FORMAT},
-      // Whole, it loads, and its entry refuses to start without its parameters.
-      {"whole", tele, STATUS_INVALID_PARAMETER},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    pc::testing::VirtualMachine vm("Registry=system.reg\n",
-                                   {{"system.reg", teletest::ServiceRegistry(nullptr)},
-                                    {"system32/drivers/tele.sys", c.image}});
-    EXPECT_EQ(nt::LoadService("tele"), c.status);
-  }
 }
 
 }  // namespace

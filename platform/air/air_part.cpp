@@ -25,9 +25,16 @@ void Boot(pc::Machine& machine) {
   MachineAir& air = machine.State<MachineAir>();
   for (const pc::IniEntry& entry : section->entries) {
     if (!ParseMHz(entry.key))
-      profile.Fail(entry.line, "keys of [Air] are frequencies in MHz, not \"" + entry.key + "\"");
+      profile.Fail(entry.line,
+                   "keys of [Air] are frequencies in MHz, not " + pc::Quoted(entry.key));
     if (entry.value.empty())
       profile.Fail(entry.line, "nothing is said to be received at " + entry.key);
+    // 49.75 and 49.750 are one carrier: a second station there would be lost.
+    for (size_t i = 0; i < air.stations.size(); ++i)
+      if (ParseMHz(air.stations[i].mhz) == ParseMHz(entry.key))
+        profile.Fail(entry.line, entry.key + " MHz is the frequency of " + air.stations[i].mhz +
+                                     " at line " + std::to_string(air.lines[i]) +
+                                     ": one station per frequency");
     air.stations.push_back({entry.key, entry.value, "[Air] " + entry.key});
     air.lines.push_back(entry.line);
   }

@@ -1,5 +1,7 @@
 #include "air/t42_source.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -9,6 +11,13 @@ namespace air {
 
 Result<std::unique_ptr<T42Source>> T42Source::Load(const std::string& path, bool loop) {
   using R = Result<std::unique_ptr<T42Source>>;
+  // A folder, a pipe or a device is no recording: reading one would fail, wait for a
+  // writer or never end (t42live: is for signals that come as they are sent).
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return R::Fail(path + ": cannot open the recording");
+  if (!S_ISREG(info.st_mode))
+    return R::Fail(path + (S_ISDIR(info.st_mode) ? ": a folder" : ": not a regular file") +
+                   ", not a recording (live signals come through t42live:)");
   std::ifstream in(path, std::ios::binary);
   if (!in) return R::Fail(path + ": cannot open the recording");
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),

@@ -7,6 +7,7 @@
 #include "pc/trace.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace card {
 namespace {
@@ -116,8 +117,15 @@ void Card::TakeBlock() {
 }
 
 void Card::FinishDownload() {
-  if (imageBroken_ || !CheckFirmwareImage(image_).empty()) {
+  const std::string wrong =
+      imageBroken_ ? "a block count the loader cannot take" : CheckFirmwareImage(image_);
+  if (!wrong.empty()) {
     phase_ = Phase::Silent;
+    // The loader stays silent to the program; the user learns why once.
+    if (!saidRejected_)
+      std::fprintf(stderr, "card at %X: firmware image rejected: %s\n", settings_.base,
+                   wrong.c_str());
+    saidRejected_ = true;
     return;
   }
   phase_ = Phase::Running;

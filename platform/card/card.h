@@ -45,6 +45,7 @@ class Card : public pc::IsaWindow {
     int64_t bootLocalMicros = 0;        // local time of emulated time 0, for the headers
     int64_t blockDelay = kBlockDelay;   // a slow loader makes the library wait longer
     std::string name = "card";          // in what tracing says of it ("card 2")
+    uint32_t base = 0;                  // where it sits on the bus, for what it says
   };
 
   // At power-on the loader runs, as after a release from reset.
@@ -90,6 +91,7 @@ class Card : public pc::IsaWindow {
   int64_t pendingDue_ = 0;
   std::vector<uint8_t> image_;
   bool imageBroken_ = false;
+  bool saidRejected_ = false;
 
   int64_t nextField_ = 0;  // index of the next field to slice
   uint64_t unacknowledged_ = 0;

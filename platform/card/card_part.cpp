@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace card {
@@ -39,9 +41,13 @@ void RunController(Installed& in) {
   }
 }
 
+// Above the tuner's highest band, with room to spare.
+constexpr double kHighestTunedMHz = 1000;
+
 // What a card section says, checked.
 struct CardKeys {
   std::string section;
+  int line = 0;  // of Base=, else of the section header
   int number = 1;
   uint32_t base = 0xD0000;
   int irq = 10;
@@ -52,9 +58,16 @@ struct CardKeys {
   int64_t blockDelay = kBlockDelay;
 };
 
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", value);
+  return text;
+}
+
 CardKeys ReadCard(const pc::Profile& profile, const pc::IniSection& section) {
   CardKeys c;
   c.section = section.name;
+  c.line = section.Find("Base") ? section.Find("Base")->line : section.line;
   const int number = pc::SplitNumberedName(section.name).second;
   if (!pc::EqualNoCase(section.name, "Card") && number < 2)
     profile.Fail(section.line, "the first card is [Card], the second [Card2]");
@@ -73,7 +86,13 @@ CardKeys ReadCard(const pc::Profile& profile, const pc::IniSection& section) {
     profile.Fail(section.Find("Base")->line, "Base must be a multiple of 0x1000");
   c.irq = int(integer("IRQ", 0, 15, c.irq));
   c.tuner = integer("Tuner", 0, 1, 1) != 0;
-  if (const pc::IniEntry* tuned = section.Find("Tuned")) c.tunedMHz = pc::ParseNumber(tuned->value);
+  if (const pc::IniEntry* tuned = section.Find("Tuned")) {
+    c.tunedMHz = pc::ParseNumber(tuned->value);
+    if (!(*c.tunedMHz >= 0 && *c.tunedMHz <= kHighestTunedMHz))
+      profile.Fail(tuned->line, "Tuned is a frequency from 0 to " +
+                                    std::to_string(int(kHighestTunedMHz)) + " MHz, not " +
+                                    pc::Quoted(tuned->value));
+  }
   if (const pc::IniEntry* noise = section.Find("Noise")) {
     c.noise = *pc::ParseNumber(noise->value);
     if (!(c.noise >= 0 && c.noise <= 0.5))
@@ -103,6 +122,14 @@ void Boot(pc::Machine& machine) {
     cards.push_back(ReadCard(profile, *section));
   std::sort(cards.begin(), cards.end(),
             [](const CardKeys& a, const CardKeys& b) { return a.number < b.number; });
+  // Two cards whose windows overlap would answer the same addresses.
+  for (size_t i = 0; i < cards.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (cards[i].base < cards[j].base + cardwin::kSize &&
+          cards[j].base < cards[i].base + cardwin::kSize)
+        profile.Fail(cards[i].line, "[" + cards[i].section + "] at " + Hex(cards[i].base) +
+                                        " overlaps [" + cards[j].section + "] at " +
+                                        Hex(cards[j].base) + ": give each card a Base of its own");
   for (const CardKeys& c : cards) {
     auto in = std::make_unique<Installed>();
     in->number = c.number;
@@ -117,8 +144,14 @@ void Boot(pc::Machine& machine) {
     settings.bootLocalMicros = machine.boot_local_micros();
     settings.blockDelay = c.blockDelay;
     settings.name = "card " + std::to_string(c.number);
+    settings.base = c.base;
     in->card = std::make_unique<Card>(settings, std::move(air));
-    machine.bus().MapCard(c.section, {c.base, cardwin::kSize, c.irq}, in->card.get());
+    try {
+      machine.bus().MapCard(c.section, {c.base, cardwin::kSize, c.irq}, in->card.get());
+    } catch (const std::invalid_argument& taken) {
+      profile.Fail(c.line,
+                   "[" + c.section + "] cannot sit at " + Hex(c.base) + ": " + taken.what());
+    }
     Installed* raw = in.get();
     in->controller = std::make_unique<pc::Thread>(
         "card " + std::to_string(c.number) + " controller", [raw] { RunController(*raw); });

@@ -1,13 +1,34 @@
 #include "pc/ini_file.h"
 
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace pc {
 
 void ThrowConfigError(const std::string& file, int line, const std::string& problem) {
-  throw ConfigError(file + ":" + std::to_string(line) + ": " + problem);
+  // Whatever of the file the problem quotes shows as text, and a screenful at most: a key
+  // of binary bytes or of a megabyte is still one line.
+  constexpr size_t kLongest = 300;
+  std::string shown;
+  for (const unsigned char c : problem) {
+    if (shown.size() >= kLongest) {
+      shown += "...";
+      break;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    } else {
+      shown += char(c);
+    }
+  }
+  // Line 0: the file as a whole.
+  throw ConfigError(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + shown);
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
@@ -26,15 +47,87 @@ std::string Trim(const std::string& text) {
   return text.substr(begin, end - begin + 1);
 }
 
+namespace {
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | c >> 6);
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | c >> 12);
+    out += char(0x80 | (c >> 6 & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | c >> 18);
+    out += char(0x80 | (c >> 12 & 0x3F));
+    out += char(0x80 | (c >> 6 & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+// UTF-16 after its byte order mark, as Windows tools save (regedit's exports among them).
+std::string FromUtf16(const std::string& path, const std::string& bytes, bool little) {
+  if (bytes.size() % 2) throw ConfigError(path + ": UTF-16 text cut short in its last character");
+  std::string out;
+  for (size_t i = 2; i < bytes.size(); i += 2) {
+    const uint8_t a = uint8_t(bytes[i]), b = uint8_t(bytes[i + 1]);
+    uint32_t c = little ? uint32_t(b << 8 | a) : uint32_t(a << 8 | b);
+    if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
+      const uint8_t x = uint8_t(bytes[i + 2]), y = uint8_t(bytes[i + 3]);
+      const uint32_t low = little ? uint32_t(y << 8 | x) : uint32_t(x << 8 | y);
+      if (low >= 0xDC00 && low < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        i += 2;
+      }
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string ReadTextFile(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error))
+    throw ConfigError(path + ": a folder, not a file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ConfigError(path + ": cannot read the file");
   std::ostringstream text;
   text << in.rdbuf();
   std::string contents = text.str();
-  // Files saved by Windows editors may begin with a UTF-8 byte order mark.
-  if (contents.rfind("\xEF\xBB\xBF", 0) == 0) contents.erase(0, 3);
-  return contents;
+  // Files saved by Windows editors may begin with a byte order mark.
+  if (contents.rfind("\xEF\xBB\xBF", 0) == 0)
+    contents.erase(0, 3);
+  else if (contents.rfind("\xFF\xFE", 0) == 0)
+    contents = FromUtf16(path, contents, true);
+  else if (contents.rfind("\xFE\xFF", 0) == 0)
+    contents = FromUtf16(path, contents, false);
+  std::string lines;
+  lines.reserve(contents.size());
+  int line = 1;
+  for (size_t i = 0; i < contents.size(); ++i) {
+    const char c = contents[i];
+    if (c == '\0')
+      ThrowConfigError(path, line,
+                       "a NUL byte: this is not a text file (UTF-16 needs its byte order mark)");
+    if (c == '\r') {
+      if (i + 1 < contents.size() && contents[i + 1] == '\n') continue;
+      lines += '\n';
+    } else {
+      lines += c;
+    }
+    if (lines.back() == '\n') ++line;
+  }
+  return lines;
+}
+
+std::string Quoted(const std::string& text) {
+  constexpr size_t kShown = 60;
+  if (text.size() <= kShown) return "\"" + text + "\"";
+  return "\"" + text.substr(0, kShown) + "...\" (" + std::to_string(text.size()) + " bytes)";
 }
 
 const IniEntry* IniSection::Find(const std::string& key) const {
@@ -78,7 +171,7 @@ IniFile IniFile::Parse(const std::string& path, const std::string& text) {
     }
     size_t equals = line.find('=');
     if (equals == std::string::npos)
-      ThrowConfigError(path, number, "expected key=value, found \"" + line + "\"");
+      ThrowConfigError(path, number, "expected key=value, found " + Quoted(line));
     std::string key = Trim(line.substr(0, equals));
     if (key.empty()) ThrowConfigError(path, number, "a value without a key");
     if (ini.sections_.empty())

@@ -14,6 +14,8 @@ class ConfigError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Throws "FILE:LINE: problem" (line 0: "FILE: problem"), the problem at most a few hundred
+// characters long and its control bytes written as \xNN.
 [[noreturn]] void ThrowConfigError(const std::string& file, int line, const std::string& problem);
 
 struct IniEntry {
@@ -50,7 +52,13 @@ class IniFile {
 
 bool EqualNoCase(const std::string& a, const std::string& b);
 std::string Trim(const std::string& text);
-// Reads a whole file; throws ConfigError "FILE: cannot read" when it cannot.
+// Reads a whole text file as UTF-8 (or ANSI) with '\n' line ends: a byte order mark is
+// dropped, UTF-16 is converted, and CR LF and CR alone end lines as LF does. Throws
+// ConfigError "FILE: problem" for a file that cannot be read, a folder, or bytes that are
+// not text.
 std::string ReadTextFile(const std::string& path);
+// User text for a message: in double quotes, cut short with "..." when it is long. Control
+// bytes of a message show as \xNN (ThrowConfigError writes them so).
+std::string Quoted(const std::string& text);
 
 }  // namespace pc

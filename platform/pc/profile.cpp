@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+
+#include "pc/host_files.h"
 
 namespace pc {
 namespace {
@@ -42,7 +45,10 @@ std::optional<int64_t> ParseInteger(const std::string& text) {
   if (text.empty()) return std::nullopt;
   const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
   const char* begin = text.c_str() + (hex ? 2 : 0);
-  if (!hex && !(std::isdigit(static_cast<unsigned char>(*begin)) || *begin == '-'))
+  // strtoll would let blanks through after "0x" or before a sign.
+  if (hex ? !std::isxdigit(static_cast<unsigned char>(*begin))
+          : !(std::isdigit(static_cast<unsigned char>(*begin)) ||
+              (*begin == '-' && std::isdigit(static_cast<unsigned char>(begin[1])))))
     return std::nullopt;
   char* end = nullptr;
   errno = 0;
@@ -56,7 +62,7 @@ std::optional<double> ParseNumber(const std::string& text) {
     return std::nullopt;
   char* end = nullptr;
   double value = std::strtod(text.c_str(), &end);
-  if (*end != '\0') return std::nullopt;
+  if (*end != '\0' || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 
@@ -82,6 +88,9 @@ Profile Profile::Load(const std::string& path) {
 Profile Profile::Parse(const std::string& path, const std::string& text) {
   Profile profile;
   profile.ini_ = IniFile::Parse(path, text);
+  // Nothing at all is a file saved empty by mistake, or the wrong file.
+  if (profile.ini_.sections().empty())
+    profile.Fail(0, "the profile is empty: it names no section, not even [Machine]");
   std::filesystem::path dir = std::filesystem::absolute(std::filesystem::path(path)).parent_path();
   profile.dir_ = dir.lexically_normal().string();
   if (const IniSection* machine = profile.ini_.Find("Machine")) {
@@ -107,7 +116,7 @@ std::string Profile::Resolve(const std::string& value) const {
   std::replace(p.begin(), p.end(), '\\', '/');
   std::filesystem::path resolved(p);
   if (resolved.is_relative()) resolved = std::filesystem::path(dir_) / resolved;
-  return resolved.lexically_normal().string();
+  return FileInAnyCase(resolved.lexically_normal().string());
 }
 
 void Profile::Check(const std::vector<ProfileSection>& sections,
@@ -142,7 +151,7 @@ void Profile::Check(const std::vector<ProfileSection>& sections,
 // Every value must parse as its kind says.
 void Profile::CheckValue(const IniEntry& entry, ValueKind kind) const {
   const std::string& v = entry.value;
-  const std::string what = "the value of " + entry.key + " (\"" + v + "\")";
+  const std::string what = "the value of " + entry.key + " (" + Quoted(v) + ")";
   switch (kind) {
     case ValueKind::Text:
       break;
@@ -165,6 +174,8 @@ void Profile::CheckValue(const IniEntry& entry, ValueKind kind) const {
           !std::filesystem::is_directory(std::filesystem::path(Resolve(v)).parent_path()))
         Fail(entry.line,
              "the folder of " + Resolve(v) + " named by " + entry.key + " does not exist");
+      if (!v.empty() && std::filesystem::is_directory(Resolve(v)))
+        Fail(entry.line, Resolve(v) + " named by " + entry.key + " is a folder, not a file");
       break;
   }
 }
@@ -176,7 +187,7 @@ void Profile::ReadMachine() {
   else if (windows == "95")
     windows_ = WindowsFamily::Win95;
   else
-    Fail(LineOf("Machine", "Windows"), "Windows must be NT or 95, not \"" + windows + "\"");
+    Fail(LineOf("Machine", "Windows"), "Windows must be NT or 95, not " + Quoted(windows));
 
   std::string clock = Get("Machine", "Clock", "real");
   if (EqualNoCase(clock, "real"))
@@ -184,16 +195,20 @@ void Profile::ReadMachine() {
   else if (EqualNoCase(clock, "virtual"))
     clock_ = ClockMode::Virtual;
   else
-    Fail(LineOf("Machine", "Clock"), "Clock must be real or virtual, not \"" + clock + "\"");
+    Fail(LineOf("Machine", "Clock"), "Clock must be real or virtual, not " + Quoted(clock));
 
   if (std::string start = Get("Machine", "Start"); !start.empty()) {
     start_ = ParseLocalDateTime(start);
     if (!start_)
       Fail(LineOf("Machine", "Start"),
-           "Start must be a date and time as 2026-12-16 08:00:00, not \"" + start + "\"");
+           "Start must be a date and time as 2026-12-16 08:00:00, not " + Quoted(start));
   }
 
-  system_dir_ = Resolve(Get("Machine", "SystemDir", "system32"));
+  const std::string system_dir = Get("Machine", "SystemDir", "system32");
+  if (system_dir.empty())
+    Fail(LineOf("Machine", "SystemDir"),
+         "SystemDir is empty: name the system folder, or leave the key out for system32");
+  system_dir_ = Resolve(system_dir);
   if (std::string reg = Get("Machine", "Registry"); !reg.empty()) registry_ = Resolve(reg);
   if (std::string log = Get("Machine", "DebugLog"); !log.empty()) debug_log_ = Resolve(log);
 
@@ -208,7 +223,7 @@ void Profile::ReadMachine() {
               (l.size() == 5 || l[5] == '.' || l[5] == '@');
     if (!ok)
       Fail(LineOf("Machine", "Locale"),
-           "Locale must look like cs_CZ or en_US.UTF-8, not \"" + locale_ + "\"");
+           "Locale must look like cs_CZ or en_US.UTF-8, not " + Quoted(locale_));
   }
 }
 

@@ -58,7 +58,7 @@ class Parser {
       if (item.empty() && in.eof() && !bytes.empty()) break;
       if (item.size() != 2 || !std::isxdigit(static_cast<unsigned char>(item[0])) ||
           !std::isxdigit(static_cast<unsigned char>(item[1])))
-        Fail("\"" + item + "\" is not a hex byte");
+        Fail(pc::Quoted(item) + " is not a hex byte");
       bytes.push_back(static_cast<uint8_t>(std::stoul(item, nullptr, 16)));
     }
     return bytes;
@@ -76,10 +76,10 @@ class Parser {
     }
     if (data.rfind("dword:", 0) == 0) {
       std::string digits = data.substr(6);
-      if (digits.size() != 8) Fail("a dword value needs 8 hex digits, not \"" + digits + "\"");
+      if (digits.size() != 8) Fail("a dword value needs 8 hex digits, not " + pc::Quoted(digits));
       for (char c : digits)
         if (!std::isxdigit(static_cast<unsigned char>(c)))
-          Fail("a dword value needs 8 hex digits, not \"" + digits + "\"");
+          Fail("a dword value needs 8 hex digits, not " + pc::Quoted(digits));
       value.type = kRegDword;
       value.dword = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
       return value;
@@ -114,7 +114,7 @@ class Parser {
       }
       return value;
     }
-    Fail("unknown value \"" + data + "\"");
+    Fail("unknown value " + pc::Quoted(data));
   }
 
  private:
@@ -186,13 +186,13 @@ Registry Registry::Parse(const std::string& file, const std::string& text) {
     } else if (line[0] == '"') {
       name = parser.Quoted(line, pos);
     } else {
-      parser.Fail("expected \"Name\"=value or [key], found \"" + line + "\"");
+      parser.Fail("expected \"Name\"=value or [key], found " + pc::Quoted(line));
     }
     std::string rest = Trim(line.substr(pos));
     if (rest.empty() || rest[0] != '=') parser.Fail("a value name without '='");
     RegValue value = parser.Value(Trim(rest.substr(1)));
     value.name = name;
-    if (key->Find(name)) parser.Fail("value \"" + name + "\" given twice");
+    if (key->Find(name)) parser.Fail("value " + pc::Quoted(name) + " given twice");
     key->values.push_back(std::move(value));
   }
   if (!header) ThrowConfigError(file, 1, "the file must begin with the line REGEDIT4");

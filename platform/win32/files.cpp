@@ -13,6 +13,7 @@
 
 #include "pc/clock.h"
 #include "pc/devices.h"
+#include "pc/host_files.h"
 #include "pc/machine.h"
 #include "pc/trace.h"
 #include "win32/handles.h"
@@ -24,12 +25,12 @@ using win32::detail::Fail;
 using win32::detail::Handles;
 using win32::detail::OpenHandle;
 
-// Windows paths on the host: a backslash separates folders.
+// Windows paths on the host: a backslash separates folders, and names match in any case.
 std::string HostPath(const char* name) {
   std::string path = name;
   for (char& c : path)
     if (c == '\\') c = '/';
-  return path;
+  return pc::FileInAnyCase(path);
 }
 
 // The Win32 error for a failed POSIX call on `path`.

@@ -1,6 +1,7 @@
 #include "win95/vmm.h"
 
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -55,16 +56,27 @@ std::optional<pc::IsaCardPlace> CardOfChannel(int channel) {
 
 // Loads NAME.vxd, or finds it loaded. nullptr when there is no image of that name that
 // agrees with it: the program sees a device that does not exist.
+// A device that does not load is said on stderr, as the loader would log it.
+std::shared_ptr<VornakVxd> NotLoaded(const std::string& name, const std::string& why) {
+  std::fprintf(stderr, "the virtual device %s did not load: %s\n", Upper(name).c_str(),
+               why.c_str());
+  return nullptr;
+}
+
 std::shared_ptr<VornakVxd> Load(const std::string& name) {
   const pc::Machine& machine = pc::Machine::Get();
-  const auto path = FindVxdFile(name, {ProgramFolder(), machine.profile().system_dir()});
-  if (!path) return nullptr;
+  const std::string program = ProgramFolder(), system = machine.profile().system_dir();
+  const auto path = FindVxdFile(name, {program, system});
+  if (!path) return NotLoaded(name, "no file " + name + ".vxd in " + program + " or " + system);
   std::ifstream in(*path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (!in) return nullptr;
-  const std::optional<VxdIdentity> identity = ReadVxdImage(bytes.str(), nullptr);
-  if (!identity || Upper(identity->name) != Upper(name)) return nullptr;
+  if (!in) return NotLoaded(name, *path + " cannot be read");
+  std::string why;
+  const std::optional<VxdIdentity> identity = ReadVxdImage(bytes.str(), &why);
+  if (!identity) return NotLoaded(name, *path + " is not a usable device image: " + why);
+  if (Upper(identity->name) != Upper(name))
+    return NotLoaded(name, *path + " holds the device " + identity->name + ", not " + Upper(name));
 
   const int channel = identity->id - kMasterDeviceId;
   Vmm& vmm = TheVmm();

@@ -1,27 +1,17 @@
 #include "win95/vxd_files.h"
 
-#include <cctype>
 #include <filesystem>
 
+#include "pc/host_files.h"
+
 namespace win95 {
-namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = char(std::tolower(uint8_t(c)));
-  return text;
-}
-
-}  // namespace
 
 std::optional<std::string> FindVxdFile(const std::string& name,
                                        const std::vector<std::string>& folders) {
-  const std::string wanted = Lower(name + ".vxd");
   for (const std::string& folder : folders) {
+    const std::string path = pc::FileInAnyCase(folder + "/" + name + ".vxd");
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-      if (Lower(entry.path().filename().string()) == wanted && entry.is_regular_file(error))
-        return entry.path().string();
-    }
+    if (std::filesystem::is_regular_file(path, error)) return path;
   }
   return std::nullopt;
 }

@@ -5,12 +5,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstring>
+#include <cerrno>
 
-#include "nt/driver_image.h"
+#include "driver_file.h"
 #include "pc/fatal.h"
+#include "pc/host_files.h"
 #include "pc/machine.h"
 #include "pc/part.h"
 #include "pc/trace.h"
@@ -19,6 +19,12 @@
 #include "state.h"
 
 namespace nt::detail {
+
+// Loads and starts a service driver; `why`, when given, says why it did not start.
+NTSTATUS StartService(const std::string& name, std::string* why);
+// "STATUS_INVALID_PARAMETER (0xC000000D)".
+std::string StatusName(NTSTATUS status);
+
 namespace {
 
 constexpr const char* kServicesKey = "hkey_local_machine\\system\\currentcontrolset\\services\\";
@@ -38,11 +44,11 @@ std::string ImageFile(const std::string& image_path) {
     std::string rest = p.substr(9);
     for (char& c : rest)
       if (c == '\\') c = '/';
-    return pc::Machine::Get().profile().system_dir() + "/" + rest;
+    return pc::FileInAnyCase(pc::Machine::Get().profile().system_dir() + "/" + rest);
   }
   for (char& c : p)
     if (c == '\\') c = '/';
-  return p;
+  return pc::FileInAnyCase(p);
 }
 
 NTSTATUS DefaultDispatch(PDEVICE_OBJECT, PIRP irp) {
@@ -86,13 +92,32 @@ void ExportToDrivers() {
     dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL);
 }
 
+void NotStarted(const std::string& service, const std::string& why) {
+  std::fprintf(stderr, "the %s service did not start: %s\n", service.c_str(), why.c_str());
+}
+
+// The last line a driver printed since `from` in the debug output, for a failed start.
+std::string LastDebugLine(Kernel& k, size_t from) {
+  std::lock_guard<std::mutex> guard(k.dbg_mu);
+  if (from > k.debug_output.size()) return "";
+  std::string text = k.debug_output.substr(from);
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  const size_t start = text.find_last_of('\n');
+  return start == std::string::npos ? text : text.substr(start + 1);
+}
+
 void Boot(pc::Machine& machine) {
   ExportToDrivers();
   auto* k = new Kernel;
   k->bus = &machine.bus();
   k->debug_log_path = machine.profile().debug_log();
   if (!k->debug_log_path.empty()) {
-    if (FILE* f = std::fopen(k->debug_log_path.c_str(), "w")) std::fclose(f);
+    FILE* f = std::fopen(k->debug_log_path.c_str(), "w");
+    if (!f)
+      pc::Stop(machine.profile().path() + ":" +
+               std::to_string(machine.profile().LineOf("Machine", "DebugLog")) +
+               ": cannot write the debug log " + k->debug_log_path + ": " + std::strerror(errno));
+    std::fclose(f);
   }
   g_kernel.store(k);
   ReadProfileClaims(*k);
@@ -100,21 +125,24 @@ void Boot(pc::Machine& machine) {
   InstallDeviceResolver();
   StartKernelThreads(*k);
 
-  // Services that start with the system: boot (0), system (1) and automatic (2).
+  // Services that start with the system: boot (0), system (1) and automatic (2). One that
+  // does not start is said once on stderr, as the service manager logs it.
   std::vector<std::string> services;
   for (const auto& [path, key] : machine.registry().keys()) {
     if (path.rfind(kServicesKey, 0) != 0) continue;
     const std::string name = key.path.substr(std::string(kServicesKey).size());
     if (name.empty() || name.find('\\') != std::string::npos) continue;
     const pc::RegValue* start = key.Find("Start");
-    if (!key.Find("ImagePath") || !start || start->type != pc::kRegDword || start->dword > 2)
+    if (start && start->type == pc::kRegDword && start->dword == 4 && key.Find("ImagePath")) {
+      NotStarted(name, "it is disabled (Start=4)");
       continue;
+    }
+    if (!start || start->type != pc::kRegDword || start->dword > 2) continue;
     services.push_back(name);
   }
   for (const std::string& name : services) {
-    NTSTATUS status = nt::LoadService(name);
-    if (!NT_SUCCESS(status))
-      Trace("service %s did not start: 0x%08X", name.c_str(), unsigned(status));
+    std::string why;
+    if (!NT_SUCCESS(StartService(name, &why))) NotStarted(name, why);
   }
 }
 
@@ -201,43 +229,72 @@ void Trace(const char* format, ...) {
   va_end(args);
 }
 
-}  // namespace nt::detail
+std::string StatusName(NTSTATUS status) {
+  static const struct {
+    NTSTATUS status;
+    const char* name;
+  } kNames[] = {
+      {STATUS_UNSUCCESSFUL, "STATUS_UNSUCCESSFUL"},
+      {STATUS_NOT_IMPLEMENTED, "STATUS_NOT_IMPLEMENTED"},
+      {STATUS_INVALID_PARAMETER, "STATUS_INVALID_PARAMETER"},
+      {STATUS_INVALID_DEVICE_REQUEST, "STATUS_INVALID_DEVICE_REQUEST"},
+      {STATUS_ACCESS_DENIED, "STATUS_ACCESS_DENIED"},
+      {STATUS_OBJECT_NAME_INVALID, "STATUS_OBJECT_NAME_INVALID"},
+      {STATUS_OBJECT_NAME_NOT_FOUND, "STATUS_OBJECT_NAME_NOT_FOUND"},
+      {STATUS_OBJECT_NAME_COLLISION, "STATUS_OBJECT_NAME_COLLISION"},
+      {STATUS_OBJECT_PATH_NOT_FOUND, "STATUS_OBJECT_PATH_NOT_FOUND"},
+      {STATUS_CONFLICTING_ADDRESSES, "STATUS_CONFLICTING_ADDRESSES"},
+      {STATUS_INSUFFICIENT_RESOURCES, "STATUS_INSUFFICIENT_RESOURCES"},
+      {STATUS_DEVICE_NOT_CONNECTED, "STATUS_DEVICE_NOT_CONNECTED"},
+      {STATUS_DEVICE_POWERED_OFF, "STATUS_DEVICE_POWERED_OFF"},
+      {STATUS_NOT_SUPPORTED, "STATUS_NOT_SUPPORTED"},
+      {STATUS_NO_SUCH_DEVICE, "STATUS_NO_SUCH_DEVICE"},
+      {STATUS_DRIVER_UNABLE_TO_LOAD, "STATUS_DRIVER_UNABLE_TO_LOAD"},
+  };
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08X", unsigned(status));
+  for (const auto& known : kNames)
+    if (known.status == status) return std::string(known.name) + " (" + hex + ")";
+  return hex;
+}
 
-namespace nt {
-
-using namespace detail;
-
-int32_t LoadService(const std::string& name) {
+NTSTATUS StartService(const std::string& name, std::string* why) {
+  auto say = [why](const std::string& text) {
+    if (why) *why = text;
+  };
   Kernel& k = K();
   const pc::Registry& registry = pc::Machine::Get().registry();
   const pc::RegKey* key = registry.Find(
       std::string("HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\") + name);
   const pc::RegValue* image_value = key ? key->Find("ImagePath") : nullptr;
-  if (!image_value || (image_value->type != pc::kRegSz && image_value->type != pc::kRegExpandSz))
+  if (!image_value || (image_value->type != pc::kRegSz && image_value->type != pc::kRegExpandSz)) {
+    say(key ? "its key has no ImagePath string" : "no such service in the registry");
     return STATUS_OBJECT_NAME_NOT_FOUND;
-  if (ServiceLoaded(name)) return STATUS_OBJECT_NAME_COLLISION;
+  }
+  if (ServiceLoaded(name)) {
+    say("it is already running");
+    return STATUS_OBJECT_NAME_COLLISION;
+  }
 
   auto image = std::make_unique<DriverImage>();
   image->service = key->path.substr(key->path.rfind('\\') + 1);
   image->image_path = ImageFile(image_value->text);
-  // A file is checked before the host's loader maps it; anything else (nothing there, a
-  // folder) is left to the loader to name.
-  if (std::error_code ignored; std::filesystem::is_regular_file(image->image_path, ignored)) {
-    std::ifstream file(image->image_path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
-    if (const std::string why = CheckDriverImage(bytes); !why.empty()) {
-      Trace("%s: %s", image->image_path.c_str(), why.c_str());
-      return STATUS_INVALID_IMAGE_FORMAT;
-    }
+  if (std::string wrong = CheckDriverFile(image->image_path); !wrong.empty()) {
+    Trace("cannot load %s: %s", image->image_path.c_str(), wrong.c_str());
+    say(wrong);
+    return STATUS_DRIVER_UNABLE_TO_LOAD;
   }
   image->module = dlopen(image->image_path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!image->module) {
-    Trace("cannot load %s: %s", image->image_path.c_str(), dlerror());
+    const std::string error = dlerror();
+    Trace("cannot load %s: %s", image->image_path.c_str(), error.c_str());
+    say("its image " + image->image_path + " does not load: " + error);
     return STATUS_DRIVER_UNABLE_TO_LOAD;
   }
   auto entry = reinterpret_cast<PDRIVER_INITIALIZE>(dlsym(image->module, "DriverEntry"));
   if (!entry) {
     Trace("%s has no DriverEntry", image->image_path.c_str());
+    say("its image " + image->image_path + " is not a driver (no DriverEntry)");
     dlclose(image->module);
     return STATUS_DRIVER_UNABLE_TO_LOAD;
   }
@@ -256,6 +313,7 @@ int32_t LoadService(const std::string& name) {
   UNICODE_STRING path{USHORT(image->registry_path.size() * 2),
                       USHORT(image->registry_path.size() * 2), image->registry_path.data()};
   NTSTATUS status;
+  const size_t debug_before = DebugOutput().size();
   {
     CallingDriver calling(image.get());
     status = entry(&object, &path);
@@ -263,6 +321,10 @@ int32_t LoadService(const std::string& name) {
   if (CurrentIrql() != PASSIVE_LEVEL)
     Finding("DriverEntry of " + name + " returned above PASSIVE_LEVEL");
   if (!NT_SUCCESS(status)) {
+    std::string text = "DriverEntry returned " + StatusName(status);
+    if (std::string line = LastDebugLine(k, debug_before); !line.empty())
+      text += "; its last debug line: \"" + line + "\"";
+    say(text);
     VerifyNothingLeft(*image, "a failed start-up");
     dlclose(image->module);
     return status;
@@ -270,6 +332,16 @@ int32_t LoadService(const std::string& name) {
   std::lock_guard<std::mutex> guard(k.mu);
   k.drivers.push_back(std::move(image));
   return status;
+}
+
+}  // namespace nt::detail
+
+namespace nt {
+
+using namespace detail;
+
+int32_t LoadService(const std::string& name) {
+  return StartService(name, nullptr);
 }
 
 bool UnloadService(const std::string& name) {

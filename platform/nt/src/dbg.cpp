@@ -1,7 +1,9 @@
 // The kernel debugger's output: DbgPrint text is kept and written to the profile's
 // DebugLog as it happens.
 #include <cstdarg>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "state.h"
 
@@ -21,10 +23,15 @@ extern "C" NTKERNELAPI ULONG DbgPrint(PCSTR Format, ...) {
   // every request (tele does) reaches the limit within minutes rather than hours.
   constexpr size_t kKept = 256 << 10;
   if (k.debug_output.size() > kKept) k.debug_output.erase(0, k.debug_output.size() - kKept / 2);
-  if (!k.debug_log_path.empty()) {
-    if (FILE* f = std::fopen(k.debug_log_path.c_str(), "a")) {
-      std::fputs(text, f);
-      std::fclose(f);
+  if (!k.debug_log_path.empty() && !k.debug_log_failed) {
+    FILE* f = std::fopen(k.debug_log_path.c_str(), "a");
+    const bool written = f && std::fputs(text, f) >= 0;
+    if (!(f && std::fclose(f) == 0 && written)) {
+      // A full disk (or /dev/full) loses the log: said once, and the program goes on.
+      std::fprintf(
+          stderr, "ntoskrnl: cannot write the debug log %s: %s; debug output is no longer logged\n",
+          k.debug_log_path.c_str(), std::strerror(errno));
+      k.debug_log_failed = true;
     }
   }
   return STATUS_SUCCESS;

@@ -154,6 +154,7 @@ struct Kernel {
   std::mutex dbg_mu;
   std::string debug_output;
   std::string debug_log_path;
+  bool debug_log_failed = false;  // said once on stderr, then the log is left alone
 
   std::mutex verifier_mu;
   std::vector<std::string> findings;

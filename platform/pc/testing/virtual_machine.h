@@ -7,9 +7,13 @@
 //   pc::testing::BareMachine vm;                          // the PC without any part
 #pragma once
 
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,10 +24,53 @@ namespace pc::testing {
 
 inline constexpr const char* kTestStart = "2026-12-16 08:00:00";
 
-// A new empty folder under the system's temporary folder.
+namespace detail {
+
+// The folders this process made, by the process that made each: a death test's child
+// (a fork) removes its own only, never its parent's.
+struct TempDirs {
+  std::mutex mu;
+  std::vector<std::pair<pid_t, std::string>> made;
+};
+
+inline TempDirs& MadeTempDirs() {
+  static TempDirs* dirs = new TempDirs;  // still there when exit handlers run
+  return *dirs;
+}
+
+inline void RemoveTempDirs() {
+  TempDirs& dirs = MadeTempDirs();
+  std::unique_lock<std::mutex> guard(dirs.mu, std::try_to_lock);
+  if (!guard) return;  // an abort while a folder was being made
+  for (const auto& [pid, dir] : dirs.made) {
+    std::error_code ignored;
+    if (pid == getpid()) std::filesystem::remove_all(dir, ignored);
+  }
+}
+
+// A test that ends by abort (a death test's child, a fault) removes its folders too.
+inline void RemoveTempDirsAndAbort(int signal_number) {
+  RemoveTempDirs();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+}  // namespace detail
+
+// A new empty folder under the system's temporary folder, removed when the process ends
+// (by exit or abort) if its owner has not removed it before.
 inline std::string MakeTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "vornak-XXXXXX").string();
   if (!mkdtemp(pattern.data())) std::abort();
+  static const bool removed_at_end = [] {
+    std::atexit(detail::RemoveTempDirs);
+    std::signal(SIGABRT, detail::RemoveTempDirsAndAbort);
+    return true;
+  }();
+  (void)removed_at_end;
+  detail::TempDirs& dirs = detail::MadeTempDirs();
+  std::lock_guard<std::mutex> guard(dirs.mu);
+  dirs.made.emplace_back(getpid(), pattern);
   return pattern;
 }
 

@@ -1,9 +1,11 @@
 // The application: its forms and timers, the message loop on the machine's clock, the idle
 // event, modal message boxes, and the command line that picks the front-end.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include <Dialogs.hpp>
@@ -14,6 +16,7 @@
 #include "pc/machine.h"
 #include "vcl/forms/frontend.h"
 #include "vcl/forms/display.h"
+#include "vcl/forms/interrupts.h"
 #include "vcl/forms/script.h"
 #include "win32/window.h"
 
@@ -99,6 +102,7 @@ void TApplication::HandleMessage() {
   if (!HandleOne()) Idle();
   vcl::CurrentFrontend().Poll();
   CheckRunFor();
+  CheckInterrupt();
 }
 
 void TApplication::ProcessMessages() {
@@ -107,6 +111,7 @@ void TApplication::ProcessMessages() {
   while (!Terminated && HandleOne()) {
   }
   CheckRunFor();
+  CheckInterrupt();
 }
 
 bool TApplication::HandleOne() {
@@ -162,6 +167,7 @@ int64_t TApplication::NextDeadline() const {
   for (TTimer* t : timers_) next = std::min(next, t->Due());
   for (const Input& in : input_) next = std::min(next, in.at);
   if (stop_at_ >= 0 && !stopping_) next = std::min(next, stop_at_);
+  if (vcl::InterruptsCaught()) next = std::min(next, pc::Now() + vcl::kInterruptPoll);
   return next;
 }
 
@@ -184,6 +190,16 @@ void TApplication::CheckRunFor() {
   else
     Terminate();
   vcl::AnswerYesToAll() = false;
+}
+
+void TApplication::CheckInterrupt() {
+  if (!vcl::TakeInterrupt()) return;
+  // The main window's close, without its question: the user has already said so.
+  if (MainForm) {
+    MainForm->OnCloseQuery = nullptr;
+    MainForm->Close();
+  }
+  Terminate();
 }
 
 void TApplication::Minimize() {
@@ -227,48 +243,84 @@ namespace {
 // time, however fast what the windows show changes.
 constexpr int64_t kStatusLineInterval = 500'000;
 
+const char* const kUsage =
+    " [--headless] [--machine PROFILE] [--run-for SECONDS] [--answer ok|cancel|yes|no]"
+    " [--do \"ACTION; ...\"]\n"
+    "  --headless         no window: what the windows show is printed as lines of text\n"
+    "  --machine PROFILE  the emulated PC to run on (else VORNAK_MACHINE, else machine.ini\n"
+    "                     beside the program)\n"
+    "  --run-for SECONDS  close the program after this long, as its close box would\n"
+    "  --answer ANSWER    answer every message box this way\n"
+    "  --do STEPS         act on the windows: click NAME; type NAME TEXT; key [shift+]KEY;\n"
+    "                     wait MS; close\n"
+    "  -h, --help         this text\n"
+    "Options take their value as the next argument or after '=' (--run-for=30).\n";
+
 [[noreturn]] void Usage(const char* program, const std::string& problem) {
   std::cerr << program << ": " << problem << "\n"
-            << "usage: " << program
-            << " [--headless] [--machine PROFILE] [--run-for SECONDS] [--answer ok|cancel|yes|no]"
-               " [--do \"ACTION; ...\"]\n"
-            << "  --do steps: click NAME; type NAME TEXT; key [shift+]KEY; wait MS; close\n";
+            << "usage: " << program << kUsage;
   std::exit(2);
+}
+
+// Seconds the program runs, as machine microseconds: a number that a run can reach.
+int64_t RunForMicros(const char* program, const std::string& text) {
+  char* end = nullptr;
+  const double seconds = std::strtod(text.c_str(), &end);
+  // About a hundred thousand years: more is a mistake, and would not fit the clock.
+  constexpr double kLongest = 3e12;
+  if (text.empty() || end == text.c_str() || *end || !std::isfinite(seconds) || seconds < 0 ||
+      seconds > kLongest)
+    Usage(program, "--run-for takes a number of seconds from 0 to 3e12, not \"" + text + "\"");
+  return static_cast<int64_t>(seconds * 1e6);
 }
 }  // namespace
 
 void TApplication::ParseCommandLine(int argc, char** argv) {
   ExeName = argc > 0 ? argv[0] : "";
+  const char* program = argc > 0 ? argv[0] : "program";
   bool headless = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    // --opt=value is --opt value.
+    std::optional<std::string> inline_value;
+    if (const size_t equals = arg.find('=');
+        arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+      inline_value = arg.substr(equals + 1);
+      arg.resize(equals);
+    }
     auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Usage(argv[0], arg + " needs a value");
+      if (inline_value) return *inline_value;
+      if (i + 1 >= argc) Usage(program, arg + " needs a value");
       return argv[++i];
     };
-    if (arg == "--headless") {
+    if (arg == "-h" || arg == "--help") {
+      std::cout << "usage: " << program << kUsage;
+      std::exit(0);
+    } else if (arg == "--headless") {
+      if (inline_value) Usage(program, "--headless takes no value");
       headless = true;
     } else if (arg == "--machine") {
       // The same as VORNAK_MACHINE; read when the machine boots.
-      setenv("VORNAK_MACHINE", value().c_str(), 1);
+      const std::string profile = value();
+      if (profile.empty()) Usage(program, "--machine needs the path of a machine profile");
+      setenv("VORNAK_MACHINE", profile.c_str(), 1);
     } else if (arg == "--run-for") {
-      std::string text = value();
-      char* end = nullptr;
-      double seconds = std::strtod(text.c_str(), &end);
-      if (end == text.c_str() || *end || seconds < 0) Usage(argv[0], "bad --run-for " + text);
-      stop_at_ = static_cast<int64_t>(seconds * 1e6);
+      stop_at_ = RunForMicros(program, value());
     } else if (arg == "--answer") {
       std::string text = value();
       int answer = vcl::AnswerFromName(text);
-      if (!answer) Usage(argv[0], "bad --answer " + text);
+      if (!answer) Usage(program, "bad --answer " + text);
       vcl::CommandLineAnswer() = answer;
     } else if (arg == "--do") {
       std::string error;
       if (!vcl::ParseScript(value(), vcl::CommandLineScript(), error))
-        Usage(argv[0], "--do: " + error);
+        Usage(program, "--do: " + error);
+    } else {
+      Usage(program, (arg.rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + arg);
     }
-    // Other arguments belong to the program.
   }
+  // Ctrl+C closes the program as its window's close would.
+  vcl::CatchInterrupts();
   // A front-end chosen before (a test's) stays.
   if (vcl::FrontendChosen()) return;
   // Real windows run on the wall clock; with the machine's virtual clock the program runs

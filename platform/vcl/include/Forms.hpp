@@ -121,8 +121,10 @@ class TApplication : public TComponent {
   ~TApplication() override;
 
   // Reads --headless, --machine PROFILE, --run-for SECONDS, --answer ok|cancel|yes|no and
-  // --do "ACTION; ..." (scripted input, vcl/forms/script.h) and picks the front-end; must
-  // run before anything touches the machine.
+  // --do "ACTION; ..." (scripted input, vcl/forms/script.h), also as --opt=value, and picks
+  // the front-end; -h or --help prints the usage and ends the program, anything else ends
+  // it with the usage and status 2. Ctrl+C and SIGTERM then close the main window without
+  // its close question. Must run before anything touches the machine.
   void ParseCommandLine(int argc, char** argv);
   void Initialize();
   // Application->CreateForm(__classid(TMainForm), &MainForm); the first form created
@@ -185,6 +187,7 @@ class TApplication : public TComponent {
   void Idle();
   int64_t NextDeadline() const;
   void CheckRunFor();
+  void CheckInterrupt();
   void DestroyForms();
 
   std::vector<TTimer*> timers_;

@@ -22,6 +22,9 @@ class TObject {
   virtual ~TObject();
 };
 
+// The status the program ends with: main returns it; 0 unless something sets it.
+extern int ExitCode;
+
 // Days since 1899-12-30 00:00; the fraction is the time of day.
 class TDateTime {
  public:

@@ -4,6 +4,7 @@
 
 #include "SysUtils.hpp"
 #include "hostpath.h"
+#include "pc/host_files.h"
 
 namespace vcl {
 
@@ -11,7 +12,7 @@ std::string HostPath(const std::string& fileName) {
   std::string path = fileName;
   for (char& c : path)
     if (c == '\\') c = '/';
-  return path;
+  return pc::FileInAnyCase(path);
 }
 
 std::string FullPath(const std::string& fileName) {

@@ -5,7 +5,8 @@
 
 namespace vcl {
 
-// The name with '\' turned into '/'; "C:" drives are not supported.
+// The name with '\' turned into '/', found in any case of its letters; "C:" drives are
+// not supported.
 std::string HostPath(const std::string& fileName);
 // The absolute form of a name, for messages that quote the full path.
 std::string FullPath(const std::string& fileName);

@@ -1,3 +1,5 @@
 #include "System.hpp"
 
+int ExitCode = 0;
+
 TObject::~TObject() = default;

@@ -1,0 +1,127 @@
+// A user's emulated PC in a folder of its own: the default machine (Windows NT, the tele
+// service, one card, the built-in service, virtual clock) as files that a case changes
+// before a program of the suite runs on it as a child process.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "card/firmware_image.h"
+#include "child_process.h"
+#include "pc/testing/virtual_machine.h"
+
+namespace mistakes {
+
+inline std::string Contents(const std::string& path) {
+  return capturetest::FileContents(path);
+}
+
+// The tele service's registry; `service` and `parameters` are its values, one a line.
+inline std::string TeleRegistry(const std::string& service =
+                                    "\"Start\"=dword:00000002\n"
+                                    "\"ImagePath\"=\"System32\\\\drivers\\\\tele.sys\"\n",
+                                const std::string& parameters =
+                                    "\"Base\"=dword:000d0000\n"
+                                    "\"IRQ\"=dword:0000000a\n") {
+  return "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\tele]\n"
+         "\"Type\"=dword:00000001\n" +
+         service +
+         "\n[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\tele\\Parameters]\n" +
+         parameters;
+}
+
+inline std::string MachineSection(const std::string& more = "") {
+  return std::string("[Machine]\nClock=virtual\nStart=") + pc::testing::kTestStart +
+         "\nLocale=en_US\nRegistry=system.reg\nDebugLog=debug.log\n" + more;
+}
+
+inline std::string Firmware() {
+  const auto image = card::MakeFirmwareImage();
+  return std::string(image.begin(), image.end());
+}
+
+struct Ended {
+  std::string out;  // standard output and error
+  int status = -1;  // exit status; -1: ended by a signal
+  int signal = 0;   // the signal that ended it
+};
+
+class UserMachine {
+ public:
+  UserMachine() : dir_(pc::testing::MakeTempDir() + "/") {
+    files["machine.ini"] = MachineSection() +
+                           "[Card]\nBase=0xD0000\nIRQ=10\n"
+                           "[Air]\n49.75=builtin\n";
+    files["system.reg"] = TeleRegistry();
+    files["system32/KELDRIN.BIN"] = Firmware();
+    files["system32/drivers/tele.sys"] = Contents(TELE_DRIVER_FILE);
+  }
+  ~UserMachine() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  UserMachine(const UserMachine&) = delete;
+  UserMachine& operator=(const UserMachine&) = delete;
+
+  std::string Path(const std::string& name) const { return dir_ + name; }
+
+  // Writes the files and starts `program` with `args` (%DIR% stands for the machine's
+  // folder); its output goes to out.txt, or to `output` when given.
+  pid_t Start(const std::string& program, std::vector<std::string> args, int output = -1) {
+    std::filesystem::create_directories(dir_ + "system32");
+    for (const auto& [name, contents] : files) pc::testing::WriteFile(dir_ + name, contents);
+    // A copy of the program file in the machine's folder, so that its configuration lies
+    // there and the program's folder holds no virtual device of the build.
+    const std::string copy = dir_ + std::filesystem::path(program).filename().string();
+    std::error_code ignored;
+    std::filesystem::copy_file(program, copy, std::filesystem::copy_options::skip_existing,
+                               ignored);
+    for (std::string& arg : args)
+      for (size_t at; (at = arg.find("%DIR%")) != std::string::npos;) arg.replace(at, 5, dir_);
+    args.insert(args.begin(), copy);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (output >= 0)
+      posix_spawn_file_actions_adddup2(&actions, output, 1);
+    else
+      posix_spawn_file_actions_addopen(&actions, 1, (dir_ + "out.txt").c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  Ended Wait(pid_t pid) const {
+    Ended run;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+      if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    }
+    run.out = Contents(dir_ + "out.txt");
+    return run;
+  }
+
+  Ended RunProgram(const std::string& program, const std::vector<std::string>& args) {
+    return Wait(Start(program, args));
+  }
+
+  // Files by name relative to the folder; written when a program starts.
+  std::map<std::string, std::string> files;
+
+ private:
+  std::string dir_;
+};
+
+}  // namespace mistakes
