@@ -50,19 +50,16 @@ test-tsan: deps
 	cmake --build build-tsan -j $(JOBS) --target concurrency_tests
 	cd build-tsan && ctest --output-on-failure -j $(JOBS) --timeout 300 -L concurrency
 
-# The driver's request interface and the transport stream demultiplexer under libFuzzer
-# (clang, ASan+UBSan), briefly each. The demultiplexer starts from the head of the
-# recorded stream (20 packets: PAT, PMT and teletext).
-FUZZ_SECONDS ?= 20
-TS_CORPUS := build-fuzz/ts-corpus
+# Every reader of outside input under libFuzzer (clang, ASan+UBSan), FUZZ_SECONDS each,
+# from seeds of the repository's own files (scripts/fuzz.sh).
+FUZZ_SECONDS ?= 6
+FUZZ_TARGETS := tele_request_fuzz ts_demux_fuzz profile_fuzz regedit_fuzz inifile_fuzz t42_fuzz \
+                tti_fuzz channels_fuzz capture_thread_fuzz firmware_fuzz vxd_image_fuzz driver_image_fuzz
 test-fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
 	  -DVORNAK_SANITIZE=address,undefined -DVORNAK_FUZZ=ON
-	cmake --build build-fuzz -j $(JOBS) --target tele_request_fuzz ts_demux_fuzz
-	build-fuzz/fuzz/tele_request_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1
-	mkdir -p $(TS_CORPUS)
-	head -c 3760 tests/data/arte-tnt-dvbt-teletext.ts > $(TS_CORPUS)/arte-head.ts
-	build-fuzz/fuzz/ts_demux_fuzz $(TS_CORPUS) -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1
+	cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS) tele keldrin_bin vornakm_vxd
+	bash scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 bench: deps
 	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVORNAK_BENCH=ON

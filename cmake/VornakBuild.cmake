@@ -21,6 +21,25 @@ if(VORNAK_SANITIZE)
   add_link_options(-fsanitize=${VORNAK_SANITIZE})
 endif()
 
+# libFuzzer targets (clang only). Every library of the tree is built with coverage, so that
+# what a target reaches in any of them guides the fuzzer.
+option(VORNAK_FUZZ "Build the fuzz targets (clang)" OFF)
+if(VORNAK_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# add_vornak_fuzz(NAME SOURCES a.cpp [LIBS x y])
+# One libFuzzer program in <build>/fuzz/; the machine's parts are built with it.
+function(add_vornak_fuzz name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  add_dependencies(${name} machine_parts)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()
+
 # add_vornak_test(NAME SOURCES a.cpp b.cpp [LIBS x y] [LABELS concurrency])
 # One GoogleTest program; each of its tests becomes a CTest test. The machine's parts are
 # built with it, as a test's machine loads those its profile names.

@@ -29,16 +29,17 @@ struct ProgramResult {
 class ProgramSetup {
  public:
   // `clock` is "virtual" or "real"; in `ini`, %PAGES% stands for the pages/ folder beside
-  // the program, which exists.
-  ProgramSetup(const ostreltest::MachineSetup& machine, const std::string& clock, std::string ini)
+  // the program, which exists. `start` is the machine's date and time at boot.
+  ProgramSetup(const ostreltest::MachineSetup& machine, const std::string& clock, std::string ini,
+               const std::string& start = pc::testing::kTestStart)
       : dir_(pc::testing::MakeTempDir() + "/") {
     pc::testing::TestMachine::Files files;
     const std::string tail = ostreltest::ProfileTail(machine, files);
     std::filesystem::create_directories(dir_ + "machine/system32");
     for (const auto& [name, contents] : files)
       pc::testing::WriteFile(dir_ + "machine/" + name, contents);
-    pc::testing::WriteFile(dir_ + "machine/machine.ini", "[Machine]\nClock=" + clock + "\nStart=" +
-                                                             pc::testing::kTestStart + "\n" + tail);
+    pc::testing::WriteFile(dir_ + "machine/machine.ini",
+                           "[Machine]\nClock=" + clock + "\nStart=" + start + "\n" + tail);
     std::filesystem::create_directories(pages());
     std::filesystem::create_symlink(TTXSKIMLO_PROGRAM, dir_ + "ttxskimlo");
     std::filesystem::create_symlink(SHIPPED_CHANNEL_TABLE, dir_ + "channels.dta");

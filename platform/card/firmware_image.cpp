@@ -49,6 +49,9 @@ std::vector<uint8_t> MakeFirmwareImage() {
 std::string CheckFirmwareImage(const std::vector<uint8_t>& image) {
   if (image.size() < kImageOverhead) return "shorter than mark, length and CRC";
   if (std::memcmp(image.data(), kImageMark, 3) != 0) return "no image mark";
+  // The download moves whole groups, so no intact image can end inside one.
+  if (image.size() % 3 != 0)
+    return "holds " + std::to_string(image.size()) + " bytes, not whole groups of three";
   const size_t length = image[3] | image[4] << 8 | image[5] << 16;
   if (image.size() != length + kImageOverhead)
     return "holds " + std::to_string(image.size()) + " bytes, the length says " +

@@ -93,6 +93,8 @@ class Parser {
         if (kind.size() < 3 || kind.front() != '(' || kind.back() != ')')
           Fail("unknown value type \"hex" + kind + "\"");
         std::string number = kind.substr(1, kind.size() - 2);
+        // A type is 32 bits: at most 8 hex digits.
+        if (number.size() > 8) Fail("unknown value type \"hex" + kind + "\"");
         for (char c : number)
           if (!std::isxdigit(static_cast<unsigned char>(c)))
             Fail("unknown value type \"hex" + kind + "\"");
@@ -100,6 +102,11 @@ class Parser {
       }
       value.type = static_cast<RegType>(type);
       value.data = HexBytes(data.substr(colon + 1));
+      if (type == kRegDword) {
+        // A dword as its four bytes, least significant first.
+        if (value.data.size() != 4) Fail("a hex(4) value needs 4 bytes");
+        for (int i = 3; i >= 0; --i) value.dword = value.dword << 8 | value.data[i];
+      }
       if (type == kRegExpandSz) {
         // Windows writes these as ANSI bytes ending in NUL.
         for (uint8_t b : value.data)

@@ -19,8 +19,9 @@ extern "C" NTKERNELAPI ULONG DbgPrint(PCSTR Format, ...) {
   Kernel& k = K();
   std::lock_guard<std::mutex> guard(k.dbg_mu);
   k.debug_output += text;
-  // A long run keeps the newest output only.
-  constexpr size_t kKept = 4 << 20;
+  // A long run keeps the newest output only, little enough that a driver which prints on
+  // every request (tele does) reaches the limit within minutes rather than hours.
+  constexpr size_t kKept = 256 << 10;
   if (k.debug_output.size() > kKept) k.debug_output.erase(0, k.debug_output.size() - kKept / 2);
   if (!k.debug_log_path.empty() && !k.debug_log_failed) {
     FILE* f = std::fopen(k.debug_log_path.c_str(), "a");

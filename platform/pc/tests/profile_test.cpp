@@ -152,7 +152,7 @@ TEST(Registry, ReadsEveryKindOfValue) {
       "x.reg",
       "REGEDIT4\n\n; a comment\n[HKEY_LOCAL_MACHINE\\Software\\Test\\]\n@=\"default\"\n"
       "\"Quote\"=\"say \\\"hi\\\" C:\\\\dir\"\n\"Bytes\"=hex:01,ab,\\\n  ff\n"
-      "\"Path\"=hex(2):25,00\n\"Count\"=dword:ffffffff\n");
+      "\"Path\"=hex(2):25,00\n\"Count\"=dword:ffffffff\n\"Hex4\"=hex(4):78,56,34,12\n");
   const pc::RegKey* key = registry.Find("HKEY_LOCAL_MACHINE\\Software\\Test");
   ASSERT_NE(key, nullptr);
   EXPECT_EQ(key->Find("")->text, "default");
@@ -162,6 +162,8 @@ TEST(Registry, ReadsEveryKindOfValue) {
   EXPECT_EQ(key->Find("Path")->type, pc::kRegExpandSz);
   EXPECT_EQ(key->Find("Path")->text, "%");
   EXPECT_EQ(key->Find("Count")->dword, 0xFFFFFFFFu);
+  EXPECT_EQ(key->Find("Hex4")->type, pc::kRegDword);
+  EXPECT_EQ(key->Find("Hex4")->dword, 0x12345678u);
 }
 
 class BadRegistry : public ::testing::TestWithParam<BadFile> {};
@@ -190,6 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"REGEDIT4\n[HKEY_LOCAL_MACHINE\\X]\n\"A\"=\"open\n",
                 "3: a string lacks its closing quote"},
         BadFile{"REGEDIT4\n[HKEY_LOCAL_MACHINE\\X]\n\"A\"=hex:0g\n", "3: \"0g\" is not a hex byte"},
+        BadFile{"REGEDIT4\n[HKEY_LOCAL_MACHINE\\X]\n\"A\"=hex(100000000000000000):01\n",
+                "3: unknown value type \"hex(100000000000000000)\""},
+        BadFile{"REGEDIT4\n[HKEY_LOCAL_MACHINE\\X]\n\"A\"=hex(4):01,02\n",
+                "3: a hex(4) value needs 4 bytes"},
         BadFile{"REGEDIT4\n[HKEY_LOCAL_MACHINE\\X]\n\"A\"=qword:1\n",
                 "3: unknown value \"qword:1\""},
         BadFile{"REGEDIT4\n[HKEY_LOCAL_MACHINE\\X]\nA=\"1\"\n",
