@@ -75,25 +75,25 @@ Result<std::unique_ptr<Source>> MakeSource(const std::string& source_text,
                  "t42live:PATH)");
 }
 
-Result<Air> Air::Build(const std::vector<StationEntry>& specs, const AirSettings& settings,
+Result<Air> Air::Build(const std::vector<StationEntry>& entries, const AirSettings& settings,
                        size_t* failed) {
   auto fail = [&](size_t index, const std::string& message) {
     if (failed) *failed = index;
     return Result<Air>::Fail(message);
   };
   if (settings.noise < 0 || settings.noise > 0.5)
-    return fail(specs.size(), "the noise is a bit error rate from 0 to 0.5");
+    return fail(entries.size(), "the noise is a bit error rate from 0 to 0.5");
   const PathResolver resolve = ResolverOf(settings);
   std::vector<Station> stations;
-  for (size_t i = 0; i < specs.size(); ++i) {
-    const StationEntry& source_text = specs[i];
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const StationEntry& source_text = entries[i];
     const std::string where = source_text.where.empty() ? source_text.mhz : source_text.where;
     const auto carrier = ParseMHz(source_text.mhz);
     if (!carrier) return fail(i, where + ": \"" + source_text.mhz + "\" is not a frequency in MHz");
     const std::string source = Trim(source_text.source);
     auto made = MakeSource(source, resolve, settings.realClock);
     if (!made) return fail(i, where + ": " + made.error());
-    stations.push_back(Station{*carrier, source, std::move(made.value())});
+    stations.push_back(Station{*carrier, std::move(made.value())});
   }
   return Air(std::move(stations), settings.noise, settings.seed);
 }

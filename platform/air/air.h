@@ -51,7 +51,6 @@ struct Field {
 
 struct Station {
   int64_t carrierKHz = 0;
-  std::string sourceSpec;
   std::unique_ptr<Source> source;
   bool offAir = false;  // a once-played recording has ended
 };

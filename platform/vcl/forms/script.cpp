@@ -42,13 +42,13 @@ std::string SplitWord(const std::string& text, std::string& rest) {
   return text.substr(0, end);
 }
 
-bool ParseKey(const std::string& spec, ScriptStep& step) {
+bool ParseKey(const std::string& text, ScriptStep& step) {
   static const std::pair<const char*, WORD> kNames[] = {
       {"left", VK_LEFT},    {"right", VK_RIGHT},   {"up", VK_UP},          {"down", VK_DOWN},
       {"enter", VK_RETURN}, {"return", VK_RETURN}, {"tab", VK_TAB},        {"escape", VK_ESCAPE},
       {"esc", VK_ESCAPE},   {"space", VK_SPACE},   {"backspace", VK_BACK}, {"delete", VK_DELETE},
       {"home", VK_HOME},    {"end", VK_END}};
-  std::string key = Lower(spec);
+  std::string key = Lower(text);
   for (;;) {
     const size_t plus = key.find('+');
     if (plus == std::string::npos || plus + 1 == key.size()) break;
