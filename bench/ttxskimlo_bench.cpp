@@ -107,9 +107,15 @@ void MinuteLive(double floor) {
 
 }  // namespace
 
-int main() {
+// `--live` runs only the minute on the real clock.
+int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const bool liveOnly = argc > 1 && std::string(argv[1]) == "--live";
   const double floor = benchfloor::ParityFloor(RecordingBytes(), 3600 * kPacketsPerSecond);
+  if (liveOnly) {
+    MinuteLive(floor);
+    return 0;
+  }
   std::printf("ttxskimlo, an hour of the 2006 recording in virtual time, with page files:\n");
   HourOfRecording("on disk:", "%PAGES%", floor);
   const std::string memory = MemoryFolder();

@@ -154,9 +154,9 @@ bool Card::Advance(int64_t now) {
   return SliceField(field);
 }
 
-int64_t Card::NextEvent(int64_t now) const {
+int64_t Card::NextEvent(int64_t now, int64_t idleTick) const {
   std::lock_guard<std::mutex> guard(mu_);
-  int64_t next = now + kIdleTick;
+  int64_t next = now + idleTick;
   if (phase_ == Phase::Loader && pending_ != Pending::None) next = std::min(next, pendingDue_);
   if (phase_ == Phase::Running) {
     const int64_t field = nextField_ < 0 ? now / air::kFieldMicros + 1 : nextField_;

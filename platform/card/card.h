@@ -34,6 +34,10 @@ namespace card {
 inline constexpr int64_t kBlockDelay = 30000;  // microseconds from handover to taken (default)
 inline constexpr int64_t kStartDelay = 50000;  // from the end mark to the firmware running
 inline constexpr int64_t kIdleTick = 10000;    // how often an idle controller looks around
+// On the wall clock every wake-up costs the host a switch: the controller looks around once
+// a field, which a running card needs anyway. Register accesses move the loader on by
+// themselves, so only the end of a stop waits longer.
+inline constexpr int64_t kWallClockIdleTick = air::kFieldMicros;
 
 class Card : public pc::IsaWindow {
  public:
@@ -60,8 +64,8 @@ class Card : public pc::IsaWindow {
   // runs, the field that begins at or before `now`. True when that field raised the
   // interrupt: the caller raises the line (never under the card's lock).
   bool Advance(int64_t now);
-  // When Advance next has something to do.
-  int64_t NextEvent(int64_t now) const;
+  // When Advance next has something to do, looking around at least every `idleTick`.
+  int64_t NextEvent(int64_t now, int64_t idleTick = kIdleTick) const;
 
   Phase phase() const;
   std::optional<int64_t> TunedKHz() const;

@@ -32,9 +32,10 @@ struct CardSet {
 // The microcontroller's main loop: sleep until something is due, do it, raise the line.
 void RunController(Installed& in) {
   pc::IsaBus& bus = pc::Machine::Get().bus();
+  const int64_t idleTick = pc::Mode() == pc::ClockMode::Real ? kWallClockIdleTick : kIdleTick;
   while (!in.stop.load()) {
     const int64_t now = pc::Now();
-    const int64_t next = in.card->NextEvent(now);
+    const int64_t next = in.card->NextEvent(now, idleTick);
     if (next > now) pc::Sleep(next - now);
     if (in.stop.load()) break;
     if (in.card->Advance(pc::Now())) bus.RaiseIrq(in.irq);
