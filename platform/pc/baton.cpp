@@ -1,6 +1,8 @@
 #include "pc/baton.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
 
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -20,14 +22,21 @@ void FutexWait(std::atomic<uint32_t>* word, uint32_t expected) {
           nullptr, 0);
 }
 
-void FutexWake(std::atomic<uint32_t>* word) {
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+// False when the deadline on the monotonic clock (the steady clock's) passed.
+bool FutexWaitUntil(std::atomic<uint32_t>* word, uint32_t expected,
+                    std::chrono::steady_clock::time_point deadline) {
+  const auto since = deadline.time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+  timespec at{};
+  at.tv_sec = static_cast<time_t>(seconds.count());
+  at.tv_nsec = static_cast<long>(std::chrono::nanoseconds(since - seconds).count());
+  return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_BITSET_PRIVATE, expected,
+                 &at, nullptr, FUTEX_BITSET_MATCH_ANY) == 0 ||
+         errno != ETIMEDOUT;
 }
 
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
+void FutexWake(std::atomic<uint32_t>* word) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 }  // namespace
@@ -53,6 +62,24 @@ void Baton::Wait() {
   }
   // Only the owner waits and only one post comes per wait, so the word is kPosted here.
   state_.store(kEmpty, std::memory_order_relaxed);
+}
+
+bool Baton::SleepUntil(std::chrono::steady_clock::time_point deadline) {
+  uint32_t expected = kEmpty;
+  if (state_.compare_exchange_strong(expected, kSleeping, std::memory_order_acq_rel)) {
+    while (state_.load(std::memory_order_acquire) == kSleeping) {
+      if (deadline == std::chrono::steady_clock::time_point::max()) {
+        FutexWait(&state_, kSleeping);
+      } else if (!FutexWaitUntil(&state_, kSleeping, deadline)) {
+        // Timed out, unless a post came in the meantime.
+        expected = kSleeping;
+        if (state_.compare_exchange_strong(expected, kEmpty, std::memory_order_acq_rel))
+          return false;
+      }
+    }
+  }
+  state_.store(kEmpty, std::memory_order_relaxed);
+  return true;
 }
 
 }  // namespace pc::detail

@@ -5,9 +5,17 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 namespace pc::detail {
+
+// A hint to the processor inside a spin loop (nothing where there is none).
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 class Baton {
  public:
@@ -15,6 +23,9 @@ class Baton {
   void Post();
   // Called only by the owning thread; returns once the baton was posted.
   void Wait();
+  // The same without the spin, for waits on the wall clock, which are long: false when
+  // `deadline` (time_point::max() for none) passed before a post came.
+  bool SleepUntil(std::chrono::steady_clock::time_point deadline);
 
  private:
   enum : uint32_t { kEmpty = 0, kPosted = 1, kSleeping = 2 };

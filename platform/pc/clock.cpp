@@ -37,10 +37,16 @@ void Sleep(int64_t micros) {
     scheduler.Poll();
     return;
   }
-  MachineLock lock(scheduler.mutex());
   const int64_t deadline =
       micros >= kForever - scheduler.Now() ? kForever : scheduler.Now() + micros;
   if (deadline == kForever) Fatal("an emulated thread sleeps for ever");
+  if (scheduler.mode() == ClockMode::Real) {
+    // Nothing to hand over on the wall clock: the lock would only be taken to be let go.
+    scheduler.Touch();
+    while (scheduler.Now() < deadline) scheduler.SleepUntil(deadline);
+    return;
+  }
+  MachineLock lock(scheduler.mutex());
   while (scheduler.Now() < deadline) scheduler.Wait(lock, nullptr, deadline);
 }
 

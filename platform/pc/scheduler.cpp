@@ -117,21 +117,7 @@ ThreadRec* Scheduler::JoinForeign(const std::string& name) {
 
 bool Scheduler::Wait(MachineLock& lock, WaitQueue* queue, int64_t deadline) {
   Touch();
-  if (mode_ == ClockMode::Real) {
-    if (!queue) {
-      lock.unlock();
-      if (deadline != kForever)
-        std::this_thread::sleep_until(boot_steady_ + std::chrono::microseconds(deadline));
-      lock.lock();
-      return false;
-    }
-    if (deadline == kForever) {
-      queue->cv_.wait(lock);
-      return true;
-    }
-    return queue->cv_.wait_until(lock, boot_steady_ + std::chrono::microseconds(deadline)) ==
-           std::cv_status::no_timeout;
-  }
+  if (mode_ == ClockMode::Real) return WaitOnWallClock(lock, queue, deadline);
 
   ThreadRec* self = t_rec;
   if (!self || t_gen != generation_ || running_.load(std::memory_order_relaxed) != self)
@@ -150,6 +136,58 @@ bool Scheduler::Wait(MachineLock& lock, WaitQueue* queue, int64_t deadline) {
   }
   SwitchAway(lock, self);
   return !self->timed_out;
+}
+
+std::chrono::steady_clock::time_point Scheduler::WallClock(int64_t deadline) const {
+  return deadline == kForever ? std::chrono::steady_clock::time_point::max()
+                              : boot_steady_ + std::chrono::microseconds(deadline);
+}
+
+void Scheduler::SleepUntil(int64_t deadline) {
+  if (deadline != kForever) std::this_thread::sleep_until(WallClock(deadline));
+}
+
+namespace {
+
+// The thread that notified usually still holds the lock when the woken one starts (its
+// system call returns later than the wake takes effect): spinning a little takes the lock
+// as it comes free, where blocking on it would cost two more system calls and a switch.
+constexpr int kRelockSpins = 500;
+
+void RelockAfterWake(MachineLock& lock) {
+  for (int i = 0; i < kRelockSpins; ++i) {
+    if (lock.try_lock()) return;
+    CpuRelax();
+  }
+  lock.lock();
+}
+
+}  // namespace
+
+bool Scheduler::WaitOnWallClock(MachineLock& lock, WaitQueue* queue, int64_t deadline) {
+  if (!queue) {
+    lock.unlock();
+    SleepUntil(deadline);
+    lock.lock();
+    return false;
+  }
+  ThreadRec* self = t_rec;
+  if (!self || t_gen != generation_)
+    Fatal("a wait from a thread that has not joined the emulated machine");
+  self->queue = queue;
+  queue->waiters_.push_back(self);
+  lock.unlock();
+  const bool posted = self->woken.SleepUntil(WallClock(deadline));
+  RelockAfterWake(lock);
+  if (posted) return true;
+  if (self->queue == queue) {
+    std::erase(queue->waiters_, self);
+    self->queue = nullptr;
+    return false;
+  }
+  // A notify took it off the queue as the deadline passed; its post has come.
+  self->woken.SleepUntil(std::chrono::steady_clock::time_point::max());
+  return true;
 }
 
 void Scheduler::SwitchAway(MachineLock& lock, ThreadRec* self) {
@@ -262,10 +300,13 @@ void Scheduler::DropTimer(ThreadRec* rec) {
 
 void Scheduler::Notify(WaitQueue& queue, bool all) {
   if (mode_ == ClockMode::Real) {
-    if (all)
-      queue.cv_.notify_all();
-    else
-      queue.cv_.notify_one();
+    while (!queue.waiters_.empty()) {
+      ThreadRec* waiter = queue.waiters_.front();
+      queue.waiters_.erase(queue.waiters_.begin());
+      waiter->queue = nullptr;
+      waiter->woken.Post();
+      if (!all) break;
+    }
     return;
   }
   while (!queue.waiters_.empty()) {

@@ -10,7 +10,8 @@
 // thread runs. No ready thread and no deadline is a deadlock and aborts with a list of
 // every thread and what it waits for.
 //
-// Real mode uses the wall clock, the machine mutex and condition variables.
+// Real mode uses the wall clock and the machine mutex; a waiting thread sleeps on a baton of
+// its own, which the notify that takes it off the queue posts.
 #pragma once
 
 #include <atomic>
@@ -50,6 +51,7 @@ struct ThreadRec {
   bool discarded = false;  // created suspended and dropped before it ever ran
   State state = State::Ready;
   Baton baton;                        // OS threads (foreign ones) wait for their turn here
+  Baton woken;                        // real mode: posted by the notify that ends its wait
   std::unique_ptr<FiberStack> fiber;  // virtual mode: threads created here are fibers
   FiberContext context;
   std::vector<std::shared_ptr<void>> locals;  // pc::ThreadLocal values, by key
@@ -79,6 +81,8 @@ class Scheduler {
   void JoinAsMain();
 
   bool Wait(MachineLock& lock, WaitQueue* queue, int64_t deadline);
+  // Real mode: sleeps without the lock until `deadline`.
+  void SleepUntil(int64_t deadline);
   void Notify(WaitQueue& queue, bool all);
   void Poll();
 
@@ -111,6 +115,8 @@ class Scheduler {
   using TimerKey = std::tuple<int64_t, uint64_t, ThreadRec*>;
 
   ThreadRec* JoinForeign(const std::string& name);
+  bool WaitOnWallClock(MachineLock& lock, WaitQueue* queue, int64_t deadline);
+  std::chrono::steady_clock::time_point WallClock(int64_t deadline) const;
   std::shared_ptr<ThreadRec> NewRecLocked(std::string name);
   void RunThread(ThreadRec* rec);
   void RunBody(ThreadRec* rec);

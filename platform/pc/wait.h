@@ -9,7 +9,6 @@
 // runs may take locks, and one that blocks elsewhere stops the whole emulated world.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -61,8 +60,7 @@ class WaitQueue {
  private:
   friend class detail::Scheduler;
   std::string what_;
-  std::vector<detail::ThreadRec*> waiters_;  // virtual mode, in the order they began waiting
-  std::condition_variable cv_;               // real mode
+  std::vector<detail::ThreadRec*> waiters_;  // in the order they began waiting
 };
 
 }  // namespace pc

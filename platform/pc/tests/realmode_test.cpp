@@ -40,6 +40,39 @@ TEST(RealMode, ConcurrentThreadsHandOffThroughOneWaitQueue) {
   for (auto& thread : threads) EXPECT_FALSE(pc::ThreadAlive(thread->Id()));
 }
 
+// Short timed waits end as often as not just as the notify comes: each such wake must
+// still reach its thread (the other side waits without a deadline and would hang), and no
+// thread may be left on the queue (destroying it would stop the program).
+TEST(RealMode, TimedWaitsThatRaceNotifiesLoseNoWakeAndLeaveNoWaiter) {
+  TestMachine machine("[Machine]\nClock=real\n", {}, pc::Machine::Parts::None);
+  constexpr int kRounds = 2000;
+  int round = 0;
+  {
+    pc::WaitQueue turn("the turn");
+    // Each side takes its turn (even rounds on the main thread, odd ones on the other) and
+    // hands over.
+    auto play = [&](pc::MachineLock& lock, int mine, bool timed) {
+      while (round < kRounds) {
+        if (round % 2 == mine) {
+          ++round;
+          turn.NotifyOne();
+        } else {
+          turn.Wait(lock, timed ? pc::Now() + 20 : pc::kForever);
+        }
+      }
+    };
+    pc::Thread other("other", [&] {
+      pc::MachineLock lock = pc::LockMachine();
+      play(lock, 1, false);
+    });
+    pc::MachineLock lock = pc::LockMachine();
+    play(lock, 0, true);
+    lock.unlock();
+    EXPECT_TRUE(other.Join());
+  }
+  EXPECT_EQ(round, kRounds);
+}
+
 TEST(RealMode, SuspendedThreadWaitsForResumeAndADroppedOneNeverRuns) {
   TestMachine machine("[Machine]\nClock=real\n", {}, pc::Machine::Parts::None);
   pc::WaitQueue ran_queue("the ran flag");

@@ -27,6 +27,9 @@ std::string TimeStamp() {
   return buf;
 }
 
+// Wall clock: how long after one wake-up posted messages wait for the next.
+constexpr int64_t kMessageBatch = 50'000;
+
 class Headless : public Frontend {
  public:
   Headless(std::ostream& out, int64_t interval) : out_(out), interval_(interval) {}
@@ -45,6 +48,15 @@ class Headless : public Frontend {
 
   void Wait(int64_t deadline) override {
     if (held_) deadline = std::min(deadline, printed_ + interval_);
+    if (pc::Mode() == pc::ClockMode::Real) {
+      // Messages that come soon after the last wake-up wait for the next batch: on the wall
+      // clock each wake-up costs the host a switch, and no one sees the forms between lines.
+      const int64_t batch = std::min(deadline, woke_ + kMessageBatch);
+      if (const int64_t now = pc::Now(); now < batch) pc::Sleep(batch - now);
+      if (pc::Now() < deadline) win32::WaitForMessage(deadline);
+      woke_ = pc::Now();
+      return;
+    }
     win32::WaitForMessage(deadline);
   }
 
@@ -76,10 +88,11 @@ class Headless : public Frontend {
   }
 
   std::ostream& out_;
-  const int64_t interval_;  // the least time between two lines, machine microseconds
-  std::string last_;        // the line printed last
-  int64_t printed_ = -1;    // when it was printed
-  bool held_ = false;       // something may have changed within the interval
+  const int64_t interval_;         // the least time between two lines, machine microseconds
+  std::string last_;               // the line printed last
+  int64_t printed_ = -1;           // when it was printed
+  bool held_ = false;              // something may have changed within the interval
+  int64_t woke_ = -kMessageBatch;  // wall clock: when the last wait ended
 };
 
 }  // namespace
