@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pc/clock.h"
 #include "state.h"
 
 namespace nt::detail {
@@ -42,18 +43,35 @@ bool BusAddress(volatile UCHAR* reg, size_t count, uint32_t* out) {
   return true;
 }
 
-}  // namespace
-
-void DispatchInterrupt(int line) {
-  Kernel* k = KernelIfRunning();
-  if (!k || line < 0 || line >= 16) return;
-  std::lock_guard<std::mutex> line_guard(k->line_mu[line]);
-  PKINTERRUPT interrupt = k->lines[line].load();
+// Runs the routine connected to `line`, if any, as the interrupt's arrival does.
+void ServiceInterrupt(Kernel& k, int line) {
+  std::lock_guard<std::mutex> line_guard(k.line_mu[line]);
+  PKINTERRUPT interrupt = k.lines[line].load();
   if (!interrupt) return;  // nobody connected: the interrupt is lost
   AtIrql at(interrupt->irql);
   std::lock_guard<std::mutex> guard(interrupt->lock);
   CallingDriver calling(interrupt->driver);
   interrupt->routine(interrupt, interrupt->context);
+}
+
+}  // namespace
+
+void DispatchInterrupt(int line) {
+  Kernel* k = KernelIfRunning();
+  if (!k || line < 0 || line >= 16) return;
+  if (pc::Mode() != pc::ClockMode::Real) {
+    ServiceInterrupt(*k, line);
+    return;
+  }
+  // On the wall clock the DPCs that the routine queues run on this thread once it is done,
+  // as NT runs them when the processor drops below DISPATCH_LEVEL: waking the DPC thread
+  // for each interrupt would cost the host a switch.
+  bool queued = false;
+  {
+    DpcsOnThisThread here(queued);
+    ServiceInterrupt(*k, line);
+  }
+  if (queued) RunQueuedDpcs(*k);
 }
 
 }  // namespace nt::detail

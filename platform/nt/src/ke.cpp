@@ -11,6 +11,10 @@ namespace {
 
 constexpr int64_t kTimerPeriod = 1000000;  // the I/O timer ticks every emulated second
 
+// Set while DpcsOnThisThread lives (only ever on the wall clock, where each emulated
+// thread is a thread of its own).
+thread_local bool* t_dpcs_queued_here = nullptr;
+
 void RunDpcs(Kernel& k) {
   for (;;) {
     {
@@ -20,22 +24,7 @@ void RunDpcs(Kernel& k) {
         return k.stopping.load() || !k.dpcs.empty();
       });
     }
-    for (;;) {
-      PKDPC dpc;
-      PVOID a1, a2;
-      {
-        std::lock_guard<std::mutex> guard(k.dpc_mu);
-        if (k.dpcs.empty()) break;
-        dpc = k.dpcs.front();
-        k.dpcs.pop_front();
-        a1 = dpc->SystemArgument1;
-        a2 = dpc->SystemArgument2;
-        dpc->Lock = 0;  // from here on it can be queued again
-      }
-      AtIrql at(DISPATCH_LEVEL);
-      dpc->DeferredRoutine(dpc, dpc->DeferredContext, a1, a2);
-      if (CurrentIrql() != DISPATCH_LEVEL) Finding("a DPC routine returned at another IRQL");
-    }
+    RunQueuedDpcs(k);
     if (k.stopping.load()) return;
   }
 }
@@ -91,6 +80,35 @@ IoTimerRec* TimerOf(PDEVICE_OBJECT device) {
 }
 
 }  // namespace
+
+void RunQueuedDpcs(Kernel& k) {
+  std::lock_guard<std::mutex> running(k.dpc_run_mu);
+  for (;;) {
+    PKDPC dpc;
+    PVOID a1, a2;
+    {
+      std::lock_guard<std::mutex> guard(k.dpc_mu);
+      if (k.dpcs.empty()) return;
+      dpc = k.dpcs.front();
+      k.dpcs.pop_front();
+      a1 = dpc->SystemArgument1;
+      a2 = dpc->SystemArgument2;
+      dpc->Lock = 0;  // from here on it can be queued again
+    }
+    AtIrql at(DISPATCH_LEVEL);
+    dpc->DeferredRoutine(dpc, dpc->DeferredContext, a1, a2);
+    if (CurrentIrql() != DISPATCH_LEVEL) Finding("a DPC routine returned at another IRQL");
+  }
+}
+
+DpcsOnThisThread::DpcsOnThisThread(bool& queued) {
+  queued = false;
+  t_dpcs_queued_here = &queued;
+}
+
+DpcsOnThisThread::~DpcsOnThisThread() {
+  t_dpcs_queued_here = nullptr;
+}
 
 void StartKernelThreads(Kernel& k) {
   k.dpc_thread = std::make_unique<pc::Thread>("kernel DPC", [&k] { RunDpcs(k); });
@@ -170,6 +188,10 @@ NTKERNELAPI BOOLEAN NTAPI KeInsertQueueDpc(PKDPC Dpc, PVOID SystemArgument1,
     Dpc->SystemArgument1 = SystemArgument1;
     Dpc->SystemArgument2 = SystemArgument2;
     k.dpcs.push_back(Dpc);
+  }
+  if (t_dpcs_queued_here) {
+    *t_dpcs_queued_here = true;
+    return TRUE;
   }
   pc::MachineLock lock = pc::LockMachine();
   k.dpc_wake.NotifyAll();

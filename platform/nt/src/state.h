@@ -139,6 +139,7 @@ struct Kernel {
 
   std::mutex dpc_mu;  // the DPC queue
   std::deque<PKDPC> dpcs;
+  std::mutex dpc_run_mu;  // held while DPC routines run: one at a time, as on one processor
   pc::WaitQueue dpc_wake{"DPC queue"};
   std::mutex timer_mu;  // the I/O timers
   std::vector<IoTimerRec*> timers;
@@ -223,6 +224,17 @@ std::shared_ptr<pc::Waitable> ResolveNamedEvent(const std::string& name, uint32_
 void StartKernelThreads(Kernel& k);
 void StopKernelThreads(Kernel& k);
 void DispatchInterrupt(int line);
+// Runs the queued DPCs on the calling thread, one after another.
+void RunQueuedDpcs(Kernel& k);
+// While it lives, DPCs queued on this thread are left for it to run (RunQueuedDpcs) instead
+// of waking the DPC thread; `queued` tells whether any came.
+class DpcsOnThisThread {
+ public:
+  explicit DpcsOnThisThread(bool& queued);
+  ~DpcsOnThisThread();
+  DpcsOnThisThread(const DpcsOnThisThread&) = delete;
+  DpcsOnThisThread& operator=(const DpcsOnThisThread&) = delete;
+};
 void InstallDeviceResolver();
 void ReadProfileClaims(Kernel& k);
 void FreeDriverPool(DriverImage* driver);
