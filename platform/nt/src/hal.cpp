@@ -66,12 +66,10 @@ void DispatchInterrupt(int line) {
   // On the wall clock the DPCs that the routine queues run on this thread once it is done,
   // as NT runs them when the processor drops below DISPATCH_LEVEL: waking the DPC thread
   // for each interrupt would cost the host a switch.
-  bool queued = false;
-  {
-    DpcsOnThisThread here(queued);
-    ServiceInterrupt(*k, line);
-  }
-  if (queued) RunQueuedDpcs(*k);
+  ++k->interrupts_in_service;
+  ServiceInterrupt(*k, line);
+  --k->interrupts_in_service;
+  RunQueuedDpcs(*k);
 }
 
 }  // namespace nt::detail

@@ -11,10 +11,6 @@ namespace {
 
 constexpr int64_t kTimerPeriod = 1000000;  // the I/O timer ticks every emulated second
 
-// Set while DpcsOnThisThread lives (only ever on the wall clock, where each emulated
-// thread is a thread of its own).
-thread_local bool* t_dpcs_queued_here = nullptr;
-
 void RunDpcs(Kernel& k) {
   for (;;) {
     {
@@ -101,15 +97,6 @@ void RunQueuedDpcs(Kernel& k) {
   }
 }
 
-DpcsOnThisThread::DpcsOnThisThread(bool& queued) {
-  queued = false;
-  t_dpcs_queued_here = &queued;
-}
-
-DpcsOnThisThread::~DpcsOnThisThread() {
-  t_dpcs_queued_here = nullptr;
-}
-
 void StartKernelThreads(Kernel& k) {
   k.dpc_thread = std::make_unique<pc::Thread>("kernel DPC", [&k] { RunDpcs(k); });
   k.timer_thread = std::make_unique<pc::Thread>("kernel I/O timer", [&k] { RunTimers(k); });
@@ -189,10 +176,8 @@ NTKERNELAPI BOOLEAN NTAPI KeInsertQueueDpc(PKDPC Dpc, PVOID SystemArgument1,
     Dpc->SystemArgument2 = SystemArgument2;
     k.dpcs.push_back(Dpc);
   }
-  if (t_dpcs_queued_here) {
-    *t_dpcs_queued_here = true;
-    return TRUE;
-  }
+  // An interrupt being serviced runs it when done.
+  if (k.interrupts_in_service.load() > 0) return TRUE;
   pc::MachineLock lock = pc::LockMachine();
   k.dpc_wake.NotifyAll();
   return TRUE;

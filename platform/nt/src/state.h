@@ -140,6 +140,9 @@ struct Kernel {
   std::mutex dpc_mu;  // the DPC queue
   std::deque<PKDPC> dpcs;
   std::mutex dpc_run_mu;  // held while DPC routines run: one at a time, as on one processor
+  // Wall clock: interrupts being serviced, each of which runs the queued DPCs when done; a
+  // DPC queued meanwhile leaves the DPC thread asleep.
+  std::atomic<int> interrupts_in_service{0};
   pc::WaitQueue dpc_wake{"DPC queue"};
   std::mutex timer_mu;  // the I/O timers
   std::vector<IoTimerRec*> timers;
@@ -226,15 +229,6 @@ void StopKernelThreads(Kernel& k);
 void DispatchInterrupt(int line);
 // Runs the queued DPCs on the calling thread, one after another.
 void RunQueuedDpcs(Kernel& k);
-// While it lives, DPCs queued on this thread are left for it to run (RunQueuedDpcs) instead
-// of waking the DPC thread; `queued` tells whether any came.
-class DpcsOnThisThread {
- public:
-  explicit DpcsOnThisThread(bool& queued);
-  ~DpcsOnThisThread();
-  DpcsOnThisThread(const DpcsOnThisThread&) = delete;
-  DpcsOnThisThread& operator=(const DpcsOnThisThread&) = delete;
-};
 void InstallDeviceResolver();
 void ReadProfileClaims(Kernel& k);
 void FreeDriverPool(DriverImage* driver);
