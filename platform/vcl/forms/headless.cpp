@@ -28,7 +28,7 @@ std::string TimeStamp() {
 }
 
 // Wall clock: how long after one wake-up posted messages wait for the next.
-constexpr int64_t kMessageBatch = 50'000;
+constexpr int64_t kMessageBatch = 100'000;
 
 class Headless : public Frontend {
  public:
