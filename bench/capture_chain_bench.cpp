@@ -97,13 +97,17 @@ void Print(const char* what, const Run& run, double target, double floor) {
 
 }  // namespace
 
-int main() {
+// With "chain" or "thread" as its argument, only that part runs (for a profiler).
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
   const std::string bytes = RecordingBytes();
   const double floor = benchfloor::ParityFloor(bytes, 60 * kPacketsPerMinute);
   std::printf("An hour of the 2006 recording in virtual time (best of %d, per processor second):\n",
               kRuns);
-  Print("whole chain, air to page store:", Best(WholeChainHour), 4e6, floor);
-  Print("capture thread on a scripted device:",
-        Best([&](Run& run) { ThreadOnScriptedDeviceHour(bytes, run); }), 10e6, floor);
+  if (only.empty() || only == "chain")
+    Print("whole chain, air to page store:", Best(WholeChainHour), 4e6, floor);
+  if (only.empty() || only == "thread")
+    Print("capture thread on a scripted device:",
+          Best([&](Run& run) { ThreadOnScriptedDeviceHour(bytes, run); }), 10e6, floor);
   return 0;
 }

@@ -22,7 +22,7 @@ Card::Card(const Settings& settings, air::Air air)
 }
 
 uint8_t Card::Read(uint32_t offset) {
-  std::lock_guard<std::mutex> guard(mu_);
+  const Guard guard(*this);
   AdvanceLoader(pc::Now());
   offset &= cardwin::kSize - 1;
   if (offset == cardwin::kIrqAckLow || offset == cardwin::kIrqAckHigh) unacknowledged_ = 0;
@@ -30,12 +30,12 @@ uint8_t Card::Read(uint32_t offset) {
 }
 
 void Card::Write(uint32_t offset, uint8_t value) {
-  std::lock_guard<std::mutex> guard(mu_);
+  const Guard guard(*this);
   WriteLocked(offset & (cardwin::kSize - 1), value, pc::Now());
 }
 
 void Card::ReadBlock(uint32_t offset, uint8_t* out, uint32_t count) {
-  std::lock_guard<std::mutex> guard(mu_);
+  const Guard guard(*this);
   AdvanceLoader(pc::Now());
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t at = (offset + i) & (cardwin::kSize - 1);
@@ -45,7 +45,7 @@ void Card::ReadBlock(uint32_t offset, uint8_t* out, uint32_t count) {
 }
 
 void Card::WriteBlock(uint32_t offset, const uint8_t* in, uint32_t count) {
-  std::lock_guard<std::mutex> guard(mu_);
+  const Guard guard(*this);
   const int64_t now = pc::Now();
   for (uint32_t i = 0; i < count; ++i) WriteLocked((offset + i) & (cardwin::kSize - 1), in[i], now);
 }
@@ -143,7 +143,7 @@ void Card::TunerCommand() {
 }
 
 bool Card::Advance(int64_t now) {
-  std::lock_guard<std::mutex> guard(mu_);
+  const Guard guard(*this);
   AdvanceLoader(now);
   if (phase_ != Phase::Running) return false;
   const int64_t field = now / air::kFieldMicros;
@@ -155,7 +155,7 @@ bool Card::Advance(int64_t now) {
 }
 
 int64_t Card::NextEvent(int64_t now) const {
-  std::lock_guard<std::mutex> guard(mu_);
+  const Guard guard(*this);
   int64_t next = now + kIdleTick;
   if (phase_ == Phase::Loader && pending_ != Pending::None) next = std::min(next, pendingDue_);
   if (phase_ == Phase::Running) {
@@ -178,17 +178,17 @@ bool Card::SliceField(int64_t field) {
 }
 
 Card::Phase Card::phase() const {
-  std::lock_guard<std::mutex> guard(mu_);
+  const Guard guard(*this);
   return phase_;
 }
 
 std::optional<int64_t> Card::TunedKHz() const {
-  std::lock_guard<std::mutex> guard(mu_);
+  const Guard guard(*this);
   return tuner_.kHz();
 }
 
 uint64_t Card::unacknowledged() const {
-  std::lock_guard<std::mutex> guard(mu_);
+  const Guard guard(*this);
   return unacknowledged_;
 }
 

@@ -146,7 +146,14 @@ bool Scheduler::Wait(MachineLock& lock, WaitQueue* queue, int64_t deadline) {
   if (deadline != kForever) {
     self->deadline = deadline;
     self->timer_seq = next_timer_seq_++;
-    timers_.insert({deadline, self->timer_seq, self});
+    // A thread's timer node is used again and again: no allocation per wait.
+    if (self->spare_timer.empty()) {
+      timers_.insert({deadline, self->timer_seq, self});
+    } else {
+      self->spare_timer.value() = {deadline, self->timer_seq, self};
+      timers_.insert(std::move(self->spare_timer));
+    }
+    PublishQueues();
   }
   SwitchAway(lock, self);
   return !self->timed_out;
@@ -221,9 +228,12 @@ ThreadRec* Scheduler::PickNext(bool may_idle) {
   if (!ready_.empty()) {
     next = ready_.front();
     ready_.pop_front();
+    PublishQueues();
   } else if (!timers_.empty()) {
-    auto [deadline, seq, rec] = *timers_.begin();
-    timers_.erase(timers_.begin());
+    TimerSet::node_type node = timers_.extract(timers_.begin());
+    auto [deadline, seq, rec] = node.value();
+    rec->spare_timer = std::move(node);
+    PublishQueues();
     if (deadline > now_.load(std::memory_order_relaxed))
       now_.store(deadline, std::memory_order_relaxed);
     next = rec;
@@ -252,11 +262,13 @@ ThreadRec* Scheduler::PickNext(bool may_idle) {
 void Scheduler::MakeReady(ThreadRec* rec) {
   rec->state = ThreadRec::State::Ready;
   ready_.push_back(rec);
+  PublishQueues();
 }
 
 void Scheduler::DropTimer(ThreadRec* rec) {
   if (rec->deadline == kForever) return;
-  timers_.erase({rec->deadline, rec->timer_seq, rec});
+  rec->spare_timer = timers_.extract({rec->deadline, rec->timer_seq, rec});
+  PublishQueues();
   rec->deadline = kForever;
 }
 
@@ -278,9 +290,28 @@ void Scheduler::Notify(WaitQueue& queue, bool all) {
   }
 }
 
+void Scheduler::PublishQueues() {
+  ready_count_.store(ready_.size(), std::memory_order_release);
+  first_deadline_.store(timers_.empty() ? kForever : std::get<0>(*timers_.begin()),
+                        std::memory_order_release);
+}
+
 void Scheduler::Poll() {
   Touch();
   if (mode_ == ClockMode::Real) return;
+  // Programs poll all the time, and mostly nobody else could run before the step ends:
+  // then the wait would only move the clock on and hand the machine back to the caller.
+  // Only the thread that holds the machine changes the timers; a thread that joins
+  // meanwhile is as if it had come just after this poll.
+  ThreadRec* self = t_rec;
+  if (self && t_gen == generation_ && running_.load(std::memory_order_relaxed) == self) {
+    const int64_t deadline = now_.load(std::memory_order_relaxed) + kPollStepMicros;
+    if (ready_count_.load(std::memory_order_acquire) == 0 &&
+        first_deadline_.load(std::memory_order_acquire) > deadline) {
+      now_.store(deadline, std::memory_order_relaxed);
+      return;
+    }
+  }
   MachineLock lock(mu_);
   Wait(lock, nullptr, now_.load(std::memory_order_relaxed) + kPollStepMicros);
 }
