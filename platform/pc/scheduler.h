@@ -34,6 +34,12 @@
 namespace pc::detail {
 
 struct ThreadRec;
+
+// The calling thread's record in the machine of generation t_current_gen, set at every
+// hand-off. Read by every platform call; this library is linked with the program, never
+// loaded later, so its thread locals sit in the static block and are reached without a call.
+[[gnu::tls_model("initial-exec")]] extern thread_local ThreadRec* t_current_rec;
+[[gnu::tls_model("initial-exec")]] extern thread_local uint64_t t_current_gen;
 // A timed wait: its deadline, then the order the waits began, then the thread.
 using TimerKey = std::tuple<int64_t, uint64_t, ThreadRec*>;
 using TimerSet = std::set<TimerKey>;
@@ -77,11 +83,18 @@ class Scheduler {
   ClockMode mode() const { return mode_; }
   uint64_t generation() const { return generation_; }
   std::mutex& mutex() { return mu_; }
-  int64_t Now() const;
+  int64_t Now() const {
+    if (mode_ == ClockMode::Virtual) return now_.load(std::memory_order_relaxed);
+    return RealNow();
+  }
 
   // The calling thread's record; a thread new to this machine joins it (in virtual mode it
   // waits for its turn). The first thread to join is named `main_name`.
-  ThreadRec* Current();
+  ThreadRec* Current() {
+    if (t_current_gen == generation_ && t_current_rec) [[likely]]
+      return t_current_rec;
+    return JoinForeign("");
+  }
   void JoinAsMain();
 
   bool Wait(MachineLock& lock, WaitQueue* queue, int64_t deadline);
@@ -118,6 +131,7 @@ class Scheduler {
   void ReleaseFiber(ThreadRec& rec);
 
  private:
+  int64_t RealNow() const;
   ThreadRec* JoinForeign(const std::string& name);
   std::shared_ptr<ThreadRec> NewRecLocked(std::string name);
   void RunThread(ThreadRec* rec);
