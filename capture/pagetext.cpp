@@ -36,6 +36,7 @@ constexpr std::array<unsigned char, 256> MakeNationalChars() {
 // run are blanked; every control code shows as a space.
 void AppendRow(AnsiString& text, const uint8_t* data) {
   const std::array<int16_t, 256>& parity = ParityTable();
+  char row[kColumns];
   bool graphics = false;
   for (int i = 0; i < kColumns; ++i) {
     int code = parity[data[i]];
@@ -43,8 +44,9 @@ void AppendRow(AnsiString& text, const uint8_t* data) {
     if (code >= 0x00 && code <= 0x07) graphics = false;
     if (code < 0x20 || graphics) code = 0x20;
     if (NationalChars[code] != 0) code = NationalChars[code];
-    text += static_cast<char>(code);
+    row[i] = static_cast<char>(code);
   }
+  text.append(row, kColumns);
 }
 
 // The same row in UTF-8, with the characters of the page's national option, and the
@@ -86,7 +88,9 @@ void AppendRowUtf8(AnsiString& line, const uint8_t* data, int nationalOption) {
 
 std::array<unsigned char, 256> NationalChars = MakeNationalChars();
 
-AnsiString RenderSubPage(TSubPage* subPage, TPageTextMode mode) {
+namespace {
+
+void AppendSubPage(AnsiString& text, TSubPage* subPage, TPageTextMode mode) {
   int nationalOption = kNationalEnglish;
   for (int i = 0; i < subPage->RowCount; ++i) {
     if (subPage->Row(i)[kRowNumberByte] != 0) continue;
@@ -100,8 +104,6 @@ AnsiString RenderSubPage(TSubPage* subPage, TPageTextMode mode) {
     const int number = subPage->Row(i)[kRowNumberByte];
     if (number >= 1 && number <= kLines) rowOfLine[number] = i;
   }
-  AnsiString text;
-  text.reserve(kLines * (kColumns + 2));
   for (int r = 1; r <= kLines; ++r) {
     if (rowOfLine[r] >= 0) {
       const uint8_t* data = subPage->Row(rowOfLine[r]) + kRowDataByte;
@@ -112,12 +114,24 @@ AnsiString RenderSubPage(TSubPage* subPage, TPageTextMode mode) {
     }
     text += "\r\n";
   }
+}
+
+// Room for a subpage of plain rows; UTF-8 rows grow the text as they need.
+constexpr size_t kSubPageChars = kLines * (kColumns + 2);
+
+}  // namespace
+
+AnsiString RenderSubPage(TSubPage* subPage, TPageTextMode mode) {
+  AnsiString text;
+  text.reserve(kSubPageChars);
+  AppendSubPage(text, subPage, mode);
   return text;
 }
 
 AnsiString RenderPage(TPage* page, TPageTextMode mode) {
   AnsiString text;
-  for (int i = 0; i < page->Count; ++i) text += RenderSubPage(page->SubPage(i), mode);
+  text.reserve(kSubPageChars * page->Count);
+  for (int i = 0; i < page->Count; ++i) AppendSubPage(text, page->SubPage(i), mode);
   return text;
 }
 

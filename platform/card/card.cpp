@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace card {
 namespace {
+
+static_assert(cardwin::kIrqAckHigh == cardwin::kIrqAckLow + 1, "a read of either acknowledges");
 
 constexpr uint8_t kNoTuner = cardwin::kTunerFittedId;  // anything but kTunerFitted says no tuner
 
@@ -37,10 +40,15 @@ void Card::Write(uint32_t offset, uint8_t value) {
 void Card::ReadBlock(uint32_t offset, uint8_t* out, uint32_t count) {
   const Guard guard(*this);
   AdvanceLoader(pc::Now());
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t at = (offset + i) & (cardwin::kSize - 1);
-    if (at == cardwin::kIrqAckLow || at == cardwin::kIrqAckHigh) unacknowledged_ = 0;
-    out[i] = memory_[at];
+  // In runs up to the end of the window, which the address wraps around.
+  while (count > 0) {
+    const uint32_t at = offset & (cardwin::kSize - 1);
+    const uint32_t run = std::min(count, cardwin::kSize - at);
+    std::memcpy(out, &memory_[at], run);
+    if (at + run > cardwin::kIrqAckLow && at <= cardwin::kIrqAckHigh) unacknowledged_ = 0;
+    out += run;
+    offset += run;
+    count -= run;
   }
 }
 

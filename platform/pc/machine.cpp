@@ -17,6 +17,7 @@ namespace pc {
 
 namespace detail {
 std::atomic<Machine*> g_running_machine{nullptr};
+std::atomic<uint64_t> g_running_generation{0};
 void CloseOpenDevices(Machine& machine);  // devices.cpp
 }  // namespace detail
 
@@ -101,6 +102,7 @@ void Machine::Boot(const std::string& profile_path, Parts parts) {
       machine->watchdog_ = std::make_unique<detail::Watchdog>(*machine->scheduler_, seconds);
   }
   Machine* booted = machine.release();
+  detail::g_running_generation.store(g_generation, std::memory_order_release);
   detail::g_running_machine.store(booted, std::memory_order_release);
   guard.unlock();
   try {
@@ -151,6 +153,7 @@ void Machine::Shutdown() {
   }
   std::lock_guard<std::mutex> guard(g_boot_mu);
   detail::g_running_machine.store(nullptr, std::memory_order_release);
+  detail::g_running_generation.store(0, std::memory_order_release);
   machine->watchdog_.reset();
   // Stand-in state goes in reverse order of creation.
   machine->DropStates();

@@ -12,6 +12,17 @@ namespace pc::detail {
 
 [[gnu::tls_model("initial-exec")]] thread_local ThreadRec* t_current_rec = nullptr;
 [[gnu::tls_model("initial-exec")]] thread_local uint64_t t_current_gen = 0;
+[[gnu::tls_model("initial-exec")]] thread_local LocalSlots* t_current_slots = nullptr;
+
+namespace {
+
+// Every hand-off names the thread that runs on this OS thread from now on.
+void SetCurrent(ThreadRec* rec) {
+  t_current_rec = rec;
+  t_current_slots = rec ? &rec->locals : nullptr;
+}
+
+}  // namespace
 
 namespace {
 
@@ -86,7 +97,7 @@ ThreadRec* Scheduler::JoinForeign(const std::string& name) {
   MachineLock lock(mu_);
   auto rec = NewRecLocked(name);
   rec->foreign = true;
-  t_current_rec = rec.get();
+  SetCurrent(rec.get());
   t_current_gen = generation_;
   if (name != "main" && !t_leave) {
     static thread_local ForeignLeave leave;
@@ -162,20 +173,20 @@ void Scheduler::SwitchAway(MachineLock& lock, ThreadRec* self) {
 void Scheduler::HandOff(ThreadRec* self, ThreadRec* next, bool self_ends) {
   if (self->fiber) {
     if (next && next->fiber) {
-      t_current_rec = next;
+      SetCurrent(next);
       SwitchFiber(self->context, next->context, self_ends);
       return;  // whoever switched back to this fiber set t_current_rec to it
     }
     // To the host's stack: the host runs next, or it waits there while others run.
     host_duty_ = next != host_;
     host_post_ = host_duty_ ? next : nullptr;
-    t_current_rec = host_;
+    SetCurrent(host_);
     SwitchFiber(self->context, host_->context, self_ends);
     return;
   }
   if (self == host_) {
     if (next && next->fiber) {
-      t_current_rec = next;
+      SetCurrent(next);
       SwitchFiber(host_->context, next->context);
     } else {
       host_duty_ = true;
@@ -200,10 +211,10 @@ void Scheduler::ServeAsHost() {
     host_baton_.Wait();
     ThreadRec* next = host_next_;
     if (next == host_) break;
-    t_current_rec = next;
+    SetCurrent(next);
     SwitchFiber(host_->context, next->context);
   }
-  t_current_rec = host_;
+  SetCurrent(host_);
 }
 
 void Scheduler::FiberEntry() {
@@ -330,7 +341,7 @@ std::shared_ptr<ThreadRec> Scheduler::Spawn(std::string name, std::function<void
 
 // Real mode: an OS thread per emulated thread.
 void Scheduler::RunThread(ThreadRec* rec) {
-  t_current_rec = rec;
+  SetCurrent(rec);
   t_current_gen = generation_;
   {
     MachineLock lock(mu_);

@@ -29,6 +29,7 @@
 #include "pc/baton.h"
 #include "pc/clock.h"
 #include "pc/fiber.h"
+#include "pc/thread_local_value.h"
 #include "pc/wait.h"
 
 namespace pc::detail {
@@ -39,7 +40,7 @@ struct ThreadRec;
 // hand-off. Read by every platform call; this library is linked with the program, never
 // loaded later, so its thread locals sit in the static block and are reached without a call.
 [[gnu::tls_model("initial-exec")]] extern thread_local ThreadRec* t_current_rec;
-[[gnu::tls_model("initial-exec")]] extern thread_local uint64_t t_current_gen;
+
 // A timed wait: its deadline, then the order the waits began, then the thread.
 using TimerKey = std::tuple<int64_t, uint64_t, ThreadRec*>;
 using TimerSet = std::set<TimerKey>;
@@ -63,7 +64,7 @@ struct ThreadRec {
   Baton baton;                        // OS threads (foreign ones) wait for their turn here
   std::unique_ptr<FiberStack> fiber;  // virtual mode: threads created here are fibers
   FiberContext context;
-  std::vector<std::shared_ptr<void>> locals;  // pc::ThreadLocal values, by key
+  LocalSlots locals;  // pc::ThreadLocal values, by key
   WaitQueue* queue = nullptr;                 // what it waits on (nullptr: a sleep)
   int64_t deadline = kForever;
   uint64_t timer_seq = 0;
