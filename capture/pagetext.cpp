@@ -31,20 +31,41 @@ constexpr std::array<unsigned char, 256> MakeNationalChars() {
   return table;
 }
 
+// What a received byte does in a plain row: the character it shows outside a mosaic run,
+// and whether it starts or ends a run.
+struct PlainCell {
+  char shown;
+  int8_t run;  // +1 starts a mosaic run, -1 ends one, 0 neither
+};
+
 // Spacing attributes (EN 300 706, 12.2): 0x00-0x07 alphanumeric colours end a mosaic
 // run, 0x10-0x17 mosaic colours start one. Mosaics have no text form, so the cells of a
-// run are blanked; every control code shows as a space.
+// run are blanked; every control code shows as a space. Every page of every snapshot
+// goes through here, so each byte value is worked out once.
+const std::array<PlainCell, 256>& PlainCells() {
+  static const std::array<PlainCell, 256> cells = [] {
+    const std::array<int16_t, 256>& parity = ParityTable();
+    std::array<PlainCell, 256> made{};
+    for (int byte = 0; byte < 256; ++byte) {
+      int code = parity[byte];
+      const int8_t run = code >= 0x10 && code <= 0x17 ? 1 : code >= 0x00 && code <= 0x07 ? -1 : 0;
+      if (code < 0x20) code = 0x20;
+      if (NationalChars[code] != 0) code = NationalChars[code];
+      made[byte] = {static_cast<char>(code), run};
+    }
+    return made;
+  }();
+  return cells;
+}
+
 void AppendRow(AnsiString& text, const uint8_t* data) {
-  const std::array<int16_t, 256>& parity = ParityTable();
+  const std::array<PlainCell, 256>& cells = PlainCells();
   char row[kColumns];
   bool graphics = false;
   for (int i = 0; i < kColumns; ++i) {
-    int code = parity[data[i]];
-    if (code >= 0x10 && code <= 0x17) graphics = true;
-    if (code >= 0x00 && code <= 0x07) graphics = false;
-    if (code < 0x20 || graphics) code = 0x20;
-    if (NationalChars[code] != 0) code = NationalChars[code];
-    row[i] = static_cast<char>(code);
+    const PlainCell cell = cells[data[i]];
+    if (cell.run != 0) graphics = cell.run > 0;
+    row[i] = graphics ? ' ' : cell.shown;
   }
   text.append(row, kColumns);
 }

@@ -4,6 +4,7 @@
 #include "card/slots.h"
 #include "card_window.h"
 #include "pc/clock.h"
+#include "pc/stand_in_guard.h"
 #include "pc/trace.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ Card::Card(const Settings& settings, air::Air air)
 }
 
 uint8_t Card::Read(uint32_t offset) {
-  const Guard guard(*this);
+  const pc::StandInGuard guard(mu_);
   AdvanceLoader(pc::Now());
   offset &= cardwin::kSize - 1;
   if (offset == cardwin::kIrqAckLow || offset == cardwin::kIrqAckHigh) unacknowledged_ = 0;
@@ -33,12 +34,12 @@ uint8_t Card::Read(uint32_t offset) {
 }
 
 void Card::Write(uint32_t offset, uint8_t value) {
-  const Guard guard(*this);
+  const pc::StandInGuard guard(mu_);
   WriteLocked(offset & (cardwin::kSize - 1), value, pc::Now());
 }
 
 void Card::ReadBlock(uint32_t offset, uint8_t* out, uint32_t count) {
-  const Guard guard(*this);
+  const pc::StandInGuard guard(mu_);
   AdvanceLoader(pc::Now());
   // In runs up to the end of the window, which the address wraps around.
   while (count > 0) {
@@ -53,7 +54,7 @@ void Card::ReadBlock(uint32_t offset, uint8_t* out, uint32_t count) {
 }
 
 void Card::WriteBlock(uint32_t offset, const uint8_t* in, uint32_t count) {
-  const Guard guard(*this);
+  const pc::StandInGuard guard(mu_);
   const int64_t now = pc::Now();
   for (uint32_t i = 0; i < count; ++i) WriteLocked((offset + i) & (cardwin::kSize - 1), in[i], now);
 }
@@ -151,7 +152,7 @@ void Card::TunerCommand() {
 }
 
 bool Card::Advance(int64_t now) {
-  const Guard guard(*this);
+  const pc::StandInGuard guard(mu_);
   AdvanceLoader(now);
   if (phase_ != Phase::Running) return false;
   const int64_t field = now / air::kFieldMicros;
@@ -163,7 +164,7 @@ bool Card::Advance(int64_t now) {
 }
 
 int64_t Card::NextEvent(int64_t now) const {
-  const Guard guard(*this);
+  const pc::StandInGuard guard(mu_);
   int64_t next = now + kIdleTick;
   if (phase_ == Phase::Loader && pending_ != Pending::None) next = std::min(next, pendingDue_);
   if (phase_ == Phase::Running) {
@@ -186,17 +187,17 @@ bool Card::SliceField(int64_t field) {
 }
 
 Card::Phase Card::phase() const {
-  const Guard guard(*this);
+  const pc::StandInGuard guard(mu_);
   return phase_;
 }
 
 std::optional<int64_t> Card::TunedKHz() const {
-  const Guard guard(*this);
+  const pc::StandInGuard guard(mu_);
   return tuner_.kHz();
 }
 
 uint64_t Card::unacknowledged() const {
-  const Guard guard(*this);
+  const pc::StandInGuard guard(mu_);
   return unacknowledged_;
 }
 

@@ -46,9 +46,6 @@ class Card : public pc::IsaWindow {
     int64_t blockDelay = kBlockDelay;   // a slow loader makes the library wait longer
     std::string name = "card";          // in what tracing says of it ("card 2")
     uint32_t base = 0;                  // where it sits on the bus, for what it says
-    // On the virtual clock only the thread that holds the machine runs, so the card needs
-    // no lock of its own there; on the real clock the controller and the drivers race.
-    bool ownLock = true;
   };
 
   // At power-on the loader runs, as after a release from reset.
@@ -71,7 +68,7 @@ class Card : public pc::IsaWindow {
   uint64_t unacknowledged() const;  // interrupts raised and not yet acknowledged
 
  private:
-  // Everything below runs under a Guard.
+  // Everything below requires mu_.
   void AdvanceLoader(int64_t now);
   void WriteLocked(uint32_t offset, uint8_t value, int64_t now);
   void ReleaseFromReset();
@@ -81,18 +78,7 @@ class Card : public pc::IsaWindow {
   bool SliceField(int64_t field);
   void BadAccess(const char* what, uint32_t offset, uint8_t value) const;
 
-  // Takes mu_ when the card has a lock of its own.
-  class Guard {
-   public:
-    explicit Guard(const Card& card) : lock_(card.mu_, std::defer_lock) {
-      if (card.settings_.ownLock) lock_.lock();
-    }
-
-   private:
-    std::unique_lock<std::mutex> lock_;
-  };
-
-  mutable std::mutex mu_;
+  mutable std::mutex mu_;  // through pc::StandInGuard
   std::array<uint8_t, 0x1000> memory_{};
   Settings settings_;
   air::Air air_;

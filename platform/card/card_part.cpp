@@ -145,7 +145,6 @@ void Boot(pc::Machine& machine) {
     settings.blockDelay = c.blockDelay;
     settings.name = "card " + std::to_string(c.number);
     settings.base = c.base;
-    settings.ownLock = machine.mode() == pc::ClockMode::Real;
     in->card = std::make_unique<Card>(settings, std::move(air));
     try {
       machine.bus().MapCard(c.section, {c.base, cardwin::kSize, c.irq}, in->card.get());

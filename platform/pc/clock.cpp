@@ -3,11 +3,18 @@
 #include "pc/fatal.h"
 #include "pc/machine.h"
 #include "pc/scheduler.h"
+#include "pc/stand_in_guard.h"
 
 namespace pc {
 
 ClockMode Mode() {
   return Machine::Get().mode();
+}
+
+bool ThreadsRunAtOnce() {
+  detail::Scheduler& scheduler = Machine::Get().scheduler();
+  scheduler.Current();
+  return scheduler.mode() == ClockMode::Real;
 }
 
 int64_t Now() {

@@ -1,0 +1,33 @@
+// A guard for state that emulated threads share inside a stand-in (a card's memory, a
+// table of handles, an interrupt's lock). On the virtual clock only the thread that holds
+// the machine runs and every hand-off orders all that came before it, so the mutex is
+// taken on the real clock only. The caller joins the machine first: on the virtual clock
+// a thread new to it waits there for its turn before it touches anything.
+//
+//   pc::StandInGuard guard(mu_);
+#pragma once
+
+#include <mutex>
+
+namespace pc {
+
+// Joins the calling thread to the running machine; true when its threads truly run at
+// once (the real clock).
+bool ThreadsRunAtOnce();
+
+class StandInGuard {
+ public:
+  explicit StandInGuard(std::mutex& mu) : mu_(ThreadsRunAtOnce() ? &mu : nullptr) {
+    if (mu_) mu_->lock();
+  }
+  ~StandInGuard() {
+    if (mu_) mu_->unlock();
+  }
+  StandInGuard(const StandInGuard&) = delete;
+  StandInGuard& operator=(const StandInGuard&) = delete;
+
+ private:
+  std::mutex* mu_;
+};
+
+}  // namespace pc
