@@ -13,8 +13,9 @@ ClockMode Mode() {
 
 bool ThreadsRunAtOnce() {
   detail::Scheduler& scheduler = Machine::Get().scheduler();
+  if (scheduler.mode() == ClockMode::Real) return true;
   scheduler.Current();
-  return scheduler.mode() == ClockMode::Real;
+  return false;
 }
 
 int64_t Now() {

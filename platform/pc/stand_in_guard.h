@@ -1,8 +1,9 @@
-// A guard for state that emulated threads share inside a stand-in (a card's memory, a
-// table of handles, an interrupt's lock). On the virtual clock only the thread that holds
+// A guard for state that emulated threads share inside a stand-in (a card's memory, an
+// interrupt's lock). On the virtual clock only the thread that holds
 // the machine runs and every hand-off orders all that came before it, so the mutex is
-// taken on the real clock only. The caller joins the machine first: on the virtual clock
-// a thread new to it waits there for its turn before it touches anything.
+// taken on the real clock only. On the virtual clock the caller joins the machine first:
+// a thread new to it waits there for its turn before it touches anything. So only state
+// that emulated threads alone touch (drivers, devices) belongs under it.
 //
 //   pc::StandInGuard guard(mu_);
 #pragma once
@@ -11,8 +12,8 @@
 
 namespace pc {
 
-// Joins the calling thread to the running machine; true when its threads truly run at
-// once (the real clock).
+// True when the running machine's threads truly run at once (the real clock); on the
+// virtual clock the calling thread joins the machine.
 bool ThreadsRunAtOnce();
 
 class StandInGuard {

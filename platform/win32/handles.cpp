@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include "pc/machine.h"
-#include "pc/stand_in_guard.h"
 
 namespace win32::detail {
 
@@ -12,7 +11,7 @@ HandleTable::~HandleTable() {
 }
 
 HANDLE HandleTable::Add(OpenHandle handle) {
-  const pc::StandInGuard guard(mu_);
+  std::lock_guard<std::mutex> guard(mu_);
   const uintptr_t value = next_;
   next_ += 4;
   open_.emplace(value, std::move(handle));
@@ -20,7 +19,7 @@ HANDLE HandleTable::Add(OpenHandle handle) {
 }
 
 bool HandleTable::Get(HANDLE h, OpenHandle* out) {
-  const pc::StandInGuard guard(mu_);
+  std::lock_guard<std::mutex> guard(mu_);
   auto it = open_.find(reinterpret_cast<uintptr_t>(h));
   if (it == open_.end()) return false;
   *out = it->second;
@@ -28,7 +27,7 @@ bool HandleTable::Get(HANDLE h, OpenHandle* out) {
 }
 
 bool HandleTable::Remove(HANDLE h, OpenHandle* out) {
-  const pc::StandInGuard guard(mu_);
+  std::lock_guard<std::mutex> guard(mu_);
   auto it = open_.find(reinterpret_cast<uintptr_t>(h));
   if (it == open_.end()) return false;
   *out = std::move(it->second);
