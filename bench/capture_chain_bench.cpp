@@ -110,8 +110,9 @@ int main(int argc, char** argv) {
   }
   const std::string bytes = RecordingBytes();
   const double floor = benchfloor::ParityFloor(bytes, g_minutes * kPacketsPerMinute);
-  std::printf("%d minutes of the 2006 recording in virtual time (best of %d, per processor second):\n",
-              g_minutes, g_runs);
+  std::printf(
+      "%d minutes of the 2006 recording in virtual time (best of %d, per processor second):\n",
+      g_minutes, g_runs);
   if (only.empty() || only == "chain")
     Print("whole chain, air to page store:", Best(WholeChainHour), 4e6, floor);
   if (only.empty() || only == "thread")

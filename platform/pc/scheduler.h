@@ -64,8 +64,8 @@ struct ThreadRec {
   Baton baton;                        // OS threads (foreign ones) wait for their turn here
   std::unique_ptr<FiberStack> fiber;  // virtual mode: threads created here are fibers
   FiberContext context;
-  LocalSlots locals;  // pc::ThreadLocal values, by key
-  WaitQueue* queue = nullptr;                 // what it waits on (nullptr: a sleep)
+  LocalSlots locals;           // pc::ThreadLocal values, by key
+  WaitQueue* queue = nullptr;  // what it waits on (nullptr: a sleep)
   int64_t deadline = kForever;
   uint64_t timer_seq = 0;
   TimerSet::node_type spare_timer;  // the node of its last timed wait, for its next one
