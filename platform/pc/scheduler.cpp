@@ -10,9 +10,9 @@
 
 namespace pc::detail {
 
-[[gnu::tls_model("initial-exec")]] thread_local ThreadRec* t_current_rec = nullptr;
-[[gnu::tls_model("initial-exec")]] thread_local uint64_t t_current_gen = 0;
-[[gnu::tls_model("initial-exec")]] thread_local LocalSlots* t_current_slots = nullptr;
+[[gnu::tls_model("initial-exec")]] constinit thread_local ThreadRec* t_current_rec = nullptr;
+[[gnu::tls_model("initial-exec")]] constinit thread_local uint64_t t_current_gen = 0;
+[[gnu::tls_model("initial-exec")]] constinit thread_local LocalSlots* t_current_slots = nullptr;
 
 namespace {
 

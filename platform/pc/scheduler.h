@@ -39,7 +39,7 @@ struct ThreadRec;
 // The calling thread's record in the machine of generation t_current_gen, set at every
 // hand-off. Read by every platform call; this library is linked with the program, never
 // loaded later, so its thread locals sit in the static block and are reached without a call.
-[[gnu::tls_model("initial-exec")]] extern thread_local ThreadRec* t_current_rec;
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local ThreadRec* t_current_rec;
 
 // A timed wait: its deadline, then the order the waits began, then the thread.
 using TimerKey = std::tuple<int64_t, uint64_t, ThreadRec*>;

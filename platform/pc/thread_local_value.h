@@ -21,8 +21,8 @@ using LocalSlots = std::vector<std::shared_ptr<void>>;
 // The slots of the emulated thread that runs on this OS thread, and the generation of the
 // machine it belongs to (set at every hand-off), against the machine that runs (0: none).
 // Drivers ask for their thread's values on every call, so the usual case is looked up here.
-[[gnu::tls_model("initial-exec")]] extern thread_local LocalSlots* t_current_slots;
-[[gnu::tls_model("initial-exec")]] extern thread_local uint64_t t_current_gen;
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local LocalSlots* t_current_slots;
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local uint64_t t_current_gen;
 extern std::atomic<uint64_t> g_running_generation;
 
 size_t NewThreadLocalKey();
