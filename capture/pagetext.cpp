@@ -61,11 +61,20 @@ const std::array<PlainCell, 256>& PlainCells() {
 void AppendRow(AnsiString& text, const uint8_t* data) {
   const std::array<PlainCell, 256>& cells = PlainCells();
   char row[kColumns];
-  bool graphics = false;
+  // Most rows start no mosaic run: then every cell shows its own character.
+  bool runs = false;
   for (int i = 0; i < kColumns; ++i) {
     const PlainCell cell = cells[data[i]];
-    if (cell.run != 0) graphics = cell.run > 0;
-    row[i] = graphics ? ' ' : cell.shown;
+    row[i] = cell.shown;
+    runs |= cell.run > 0;
+  }
+  if (runs) {
+    bool graphics = false;
+    for (int i = 0; i < kColumns; ++i) {
+      const PlainCell cell = cells[data[i]];
+      if (cell.run != 0) graphics = cell.run > 0;
+      if (graphics) row[i] = ' ';
+    }
   }
   text.append(row, kColumns);
 }
