@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "pc/clock.h"
+#include "pc/stand_in_guard.h"
 #include "state.h"
 
 namespace nt::detail {
@@ -45,11 +46,11 @@ bool BusAddress(volatile UCHAR* reg, size_t count, uint32_t* out) {
 
 // Runs the routine connected to `line`, if any, as the interrupt's arrival does.
 void ServiceInterrupt(Kernel& k, int line) {
-  std::lock_guard<std::mutex> line_guard(k.line_mu[line]);
+  const pc::StandInGuard line_guard(k.line_mu[line]);
   PKINTERRUPT interrupt = k.lines[line].load();
   if (!interrupt) return;  // nobody connected: the interrupt is lost
   AtIrql at(interrupt->irql);
-  std::lock_guard<std::mutex> guard(interrupt->lock);
+  const pc::StandInGuard guard(interrupt->lock);
   CallingDriver calling(interrupt->driver);
   interrupt->routine(interrupt, interrupt->context);
 }
@@ -237,7 +238,7 @@ NTKERNELAPI BOOLEAN NTAPI KeSynchronizeExecution(PKINTERRUPT Interrupt,
   if (CurrentIrql() > Interrupt->synchronize_irql)
     Finding("KeSynchronizeExecution above the interrupt's IRQL");
   AtIrql at(Interrupt->synchronize_irql);
-  std::lock_guard<std::mutex> guard(Interrupt->lock);
+  const pc::StandInGuard guard(Interrupt->lock);
   return SynchronizeRoutine(SynchronizeContext);
 }
 
