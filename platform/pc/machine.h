@@ -127,7 +127,7 @@ class Machine {
   void KeepInSlot(size_t slot, void* state);
   std::atomic<void*> state_slots_[kStateSlots] = {};
   bool dropping_states_ = false;  // with state_mu_ held
-  void PublishStates();  // with state_mu_ held
+  void PublishStates();           // with state_mu_ held
   // At shutdown: destroys the states in reverse order of creation.
   void DropStates();
   std::mutex state_mu_;
