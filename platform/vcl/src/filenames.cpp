@@ -9,10 +9,7 @@
 namespace vcl {
 
 std::string HostPath(const std::string& fileName) {
-  std::string path = fileName;
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return pc::FileInAnyCase(path);
+  return pc::FileInAnyCase(pc::SlashedPath(fileName));
 }
 
 std::string FullPath(const std::string& fileName) {
