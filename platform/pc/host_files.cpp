@@ -87,11 +87,8 @@ std::string EntryInAnyCase(int dir, const std::string& name) {
   return found;
 }
 
-}  // namespace
-
-std::string FileInAnyCase(const std::string& path) {
-  // The usual case costs one look: the name is right.
-  if (path.empty() || Exists(path)) return path;
+// The host path of `path`, which is not there as named (FileInAnyCase).
+std::string MissingInAnyCase(const std::string& path) {
   std::string trimmed = path;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   const size_t slash = trimmed.rfind('/');
@@ -104,14 +101,21 @@ std::string FileInAnyCase(const std::string& path) {
   // only look the folder needs.
   int dir = OpenFolder(folder);
   if (dir < 0 && slash != std::string::npos && slash != 0) {
-    folder = FileInAnyCase(folder);
+    folder = errno == ENOENT ? MissingInAnyCase(folder) : FileInAnyCase(folder);
     dir = OpenFolder(folder);
-    if (dir < 0 && !Exists(folder)) return folder + "/" + name;
   }
   std::string match = dir < 0 ? "" : EntryInAnyCase(dir, name);
   if (match.empty()) match = name;
   if (folder.empty()) return match;
   return folder == "/" ? "/" + match : folder + "/" + match;
+}
+
+}  // namespace
+
+std::string FileInAnyCase(const std::string& path) {
+  // The usual case costs one look: the name is right.
+  if (path.empty() || Exists(path)) return path;
+  return MissingInAnyCase(path);
 }
 
 std::string SlashedPath(std::string windowsPath) {
