@@ -3,6 +3,8 @@
 // tests.
 #include <cstdio>
 #include <map>
+#include <typeinfo>
+#include <vector>
 
 #include <Buttons.hpp>
 #include <ComCtrls.hpp>
@@ -57,26 +59,68 @@ std::string ColorName(TColor color) {
   return buf;
 }
 
-// What one control shows; empty when it shows nothing of its own.
-std::string ValueOf(TControl* c) {
+// What the description shows of a class of control.
+enum class Kind { Panel, Text, Radio, Check, Edit, Button, Progress, Nothing };
+
+struct ClassOfControl {
+  const std::type_info* type;
+  Kind kind;
+  bool holdsControls;  // a TWinControl
+};
+
+Kind KindByCasting(TControl* c) {
+  if (dynamic_cast<TPanel*>(c)) return Kind::Panel;
+  if (dynamic_cast<TLabel*>(c) || dynamic_cast<TStaticText*>(c)) return Kind::Text;
+  if (dynamic_cast<TRadioButton*>(c)) return Kind::Radio;
+  if (dynamic_cast<TCheckBox*>(c)) return Kind::Check;
+  if (dynamic_cast<TEdit*>(c)) return Kind::Edit;
+  if (dynamic_cast<TButton*>(c) || dynamic_cast<TSpeedButton*>(c)) return Kind::Button;
+  if (dynamic_cast<TProgressBar*>(c)) return Kind::Progress;
+  return Kind::Nothing;
+}
+
+// The class of a control, worked out once per class: the headless front-end describes the
+// forms after every message, and casting each control every time cost more than the rest.
+ClassOfControl ClassOf(TControl* c) {
+  static std::vector<ClassOfControl> known;
+  const std::type_info& type = typeid(*c);
+  for (const ClassOfControl& k : known)
+    if (k.type == &type) return k;
+  known.push_back({&type, KindByCasting(c), dynamic_cast<TWinControl*>(c) != nullptr});
+  return known.back();
+}
+
+// What one control of `kind` shows; empty when it shows nothing of its own.
+std::string ValueOf(TControl* c, Kind kind) {
   const TFontCharset cs = c->Font->Charset;
-  if (auto* panel = dynamic_cast<TPanel*>(c)) {
-    std::string v = ColorName(panel->Color);
-    if (!panel->Caption.empty()) v.append(" ").append(Quoted(panel->Caption, cs));
-    auto [it, fresh] = FirstWidths().emplace(c, panel->Width);
-    if (!fresh && it->second != panel->Width) v.append(" w=").append(std::to_string(panel->Width));
-    return v;
-  }
-  if (dynamic_cast<TLabel*>(c) || dynamic_cast<TStaticText*>(c)) return Quoted(c->Caption, cs);
-  if (auto* radio = dynamic_cast<TRadioButton*>(c)) return radio->Checked ? "(*)" : "( )";
-  if (auto* check = dynamic_cast<TCheckBox*>(c)) return check->Checked ? "[x]" : "[ ]";
-  if (auto* edit = dynamic_cast<TEdit*>(c)) return Quoted(edit->Text, cs);
-  if (dynamic_cast<TButton*>(c) || dynamic_cast<TSpeedButton*>(c))
-    return std::string("[").append(ToUtf8(StripAccelerator(c->Caption), cs)).append("]");
-  if (auto* bar = dynamic_cast<TProgressBar*>(c)) {
-    std::string v = std::to_string(bar->Position.get()) + "/";
-    if (bar->Min != 0) v.append(std::to_string(bar->Min.get())).append("..");
-    return v + std::to_string(bar->Max.get());
+  switch (kind) {
+    case Kind::Panel: {
+      auto* panel = static_cast<TPanel*>(c);
+      std::string v = ColorName(panel->Color);
+      if (!panel->Caption.empty()) v.append(" ").append(Quoted(panel->Caption, cs));
+      auto [it, fresh] = FirstWidths().emplace(c, panel->Width);
+      if (!fresh && it->second != panel->Width)
+        v.append(" w=").append(std::to_string(panel->Width));
+      return v;
+    }
+    case Kind::Text:
+      return Quoted(c->Caption, cs);
+    case Kind::Radio:
+      return static_cast<TRadioButton*>(c)->Checked ? "(*)" : "( )";
+    case Kind::Check:
+      return static_cast<TCheckBox*>(c)->Checked ? "[x]" : "[ ]";
+    case Kind::Edit:
+      return Quoted(static_cast<TEdit*>(c)->Text, cs);
+    case Kind::Button:
+      return std::string("[").append(ToUtf8(StripAccelerator(c->Caption), cs)).append("]");
+    case Kind::Progress: {
+      auto* bar = static_cast<TProgressBar*>(c);
+      std::string v = std::to_string(bar->Position.get()) + "/";
+      if (bar->Min != 0) v.append(std::to_string(bar->Min.get())).append("..");
+      return v + std::to_string(bar->Max.get());
+    }
+    case Kind::Nothing:
+      break;
   }
   return "";
 }
@@ -85,12 +129,13 @@ void DescribeChildren(const TWinControl* parent, std::string& out) {
   for (int i = 0; i < parent->ControlCount(); ++i) {
     TControl* c = parent->Controls(i);
     if (!c->Visible) continue;
-    std::string value = c->Name.empty() ? "" : ValueOf(c);
+    const ClassOfControl type = ClassOf(c);
+    std::string value = c->Name.empty() ? "" : ValueOf(c, type.kind);
     if (!value.empty()) {
       out.append(" ").append(c->Name).append("=").append(value);
       if (!c->EnabledChain()) out += "(off)";
     }
-    if (auto* w = dynamic_cast<TWinControl*>(c)) DescribeChildren(w, out);
+    if (type.holdsControls) DescribeChildren(static_cast<TWinControl*>(c), out);
   }
 }
 
