@@ -13,8 +13,12 @@ std::string HostPath(const std::string& fileName) {
 }
 
 std::string FullPath(const std::string& fileName) {
+  return FullHostPath(HostPath(fileName), fileName);
+}
+
+std::string FullHostPath(const std::string& hostPath, const std::string& fileName) {
   std::error_code ec;
-  std::filesystem::path full = std::filesystem::absolute(HostPath(fileName), ec);
+  std::filesystem::path full = std::filesystem::absolute(hostPath, ec);
   return ec ? fileName : full.string();
 }
 

@@ -26,8 +26,9 @@ void TStream::WriteBuffer(const void* buffer, int count) {
 TFileStream::TFileStream(const AnsiString& fileName, unsigned short mode) {
   if (mode == fmCreate) {
     // A folder of that name refuses to be opened for writing.
-    fd_ = ::open(vcl::HostPath(fileName).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw EFCreateError("Cannot create file " + vcl::FullPath(fileName));
+    const std::string path = vcl::HostPath(fileName);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw EFCreateError("Cannot create file " + vcl::FullHostPath(path, fileName));
     return;
   }
   int flags = O_CLOEXEC;
