@@ -1,6 +1,7 @@
 // What the visible forms show, as one line of text: the form's caption, then each named
 // control that a person can see with what it shows. Used by the headless front-end and by
 // tests.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <typeinfo>
@@ -25,9 +26,14 @@ std::map<const TControl*, int>& FirstWidths() {
   return widths;
 }
 
-std::string Quoted(const AnsiString& text, TFontCharset charset) {
-  std::string out = "\"";
-  for (char c : ToUtf8(text, charset)) {
+// `text` in double quotes, in UTF-8, with quotes, backslashes and control bytes escaped.
+void AppendQuoted(std::string& out, const AnsiString& text, TFontCharset charset) {
+  // Captions are mostly plain ASCII, which reads the same in UTF-8.
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const std::string converted = ascii ? std::string() : ToUtf8(text, charset);
+  out += '"';
+  for (char c : ascii ? text : converted) {
     unsigned char u = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -41,7 +47,6 @@ std::string Quoted(const AnsiString& text, TFontCharset charset) {
     }
   }
   out += '"';
-  return out;
 }
 
 std::string ColorName(TColor color) {
@@ -90,39 +95,45 @@ ClassOfControl ClassOf(TControl* c) {
   return known.back();
 }
 
-// What one control of `kind` shows; empty when it shows nothing of its own.
-std::string ValueOf(TControl* c, Kind kind) {
+// Appends what one control of `kind` shows; nothing when it shows nothing of its own.
+void AppendValueOf(TControl* c, Kind kind, std::string& out) {
   const TFontCharset cs = c->Font->Charset;
   switch (kind) {
     case Kind::Panel: {
       auto* panel = static_cast<TPanel*>(c);
-      std::string v = ColorName(panel->Color);
-      if (!panel->Caption.empty()) v.append(" ").append(Quoted(panel->Caption, cs));
+      out += ColorName(panel->Color);
+      if (!panel->Caption.empty()) {
+        out += ' ';
+        AppendQuoted(out, panel->Caption, cs);
+      }
       auto [it, fresh] = FirstWidths().emplace(c, panel->Width);
       if (!fresh && it->second != panel->Width)
-        v.append(" w=").append(std::to_string(panel->Width));
-      return v;
+        out.append(" w=").append(std::to_string(panel->Width));
+      return;
     }
     case Kind::Text:
-      return Quoted(c->Caption, cs);
+      return AppendQuoted(out, c->Caption, cs);
     case Kind::Radio:
-      return static_cast<TRadioButton*>(c)->Checked ? "(*)" : "( )";
+      out += static_cast<TRadioButton*>(c)->Checked ? "(*)" : "( )";
+      return;
     case Kind::Check:
-      return static_cast<TCheckBox*>(c)->Checked ? "[x]" : "[ ]";
+      out += static_cast<TCheckBox*>(c)->Checked ? "[x]" : "[ ]";
+      return;
     case Kind::Edit:
-      return Quoted(static_cast<TEdit*>(c)->Text, cs);
+      return AppendQuoted(out, static_cast<TEdit*>(c)->Text, cs);
     case Kind::Button:
-      return std::string("[").append(ToUtf8(StripAccelerator(c->Caption), cs)).append("]");
+      out.append("[").append(ToUtf8(StripAccelerator(c->Caption), cs)).append("]");
+      return;
     case Kind::Progress: {
       auto* bar = static_cast<TProgressBar*>(c);
-      std::string v = std::to_string(bar->Position.get()) + "/";
-      if (bar->Min != 0) v.append(std::to_string(bar->Min.get())).append("..");
-      return v + std::to_string(bar->Max.get());
+      out.append(std::to_string(bar->Position.get())).append("/");
+      if (bar->Min != 0) out.append(std::to_string(bar->Min.get())).append("..");
+      out.append(std::to_string(bar->Max.get()));
+      return;
     }
     case Kind::Nothing:
-      break;
+      return;
   }
-  return "";
 }
 
 void DescribeChildren(const TWinControl* parent, std::string& out) {
@@ -130,10 +141,15 @@ void DescribeChildren(const TWinControl* parent, std::string& out) {
     TControl* c = parent->Controls(i);
     if (!c->Visible) continue;
     const ClassOfControl type = ClassOf(c);
-    std::string value = c->Name.empty() ? "" : ValueOf(c, type.kind);
-    if (!value.empty()) {
-      out.append(" ").append(c->Name).append("=").append(value);
-      if (!c->EnabledChain()) out += "(off)";
+    if (!c->Name.empty()) {
+      const size_t start = out.size();
+      out.append(" ").append(c->Name).append("=");
+      const size_t value = out.size();
+      AppendValueOf(c, type.kind, out);
+      if (out.size() == value)
+        out.resize(start);
+      else if (!c->EnabledChain())
+        out += "(off)";
     }
     if (type.holdsControls) DescribeChildren(static_cast<TWinControl*>(c), out);
   }
@@ -156,6 +172,7 @@ void ForgetDescribed(const TControl* c) {
 
 std::string DescribeScreen() {
   std::string out;
+  out.reserve(512);  // a main window's line, without growing it step by step
   if (!Application) return out;
   TForm* main = Application->MainForm;
   if (main && main->Visible) DescribeForm(main, out);
