@@ -5,7 +5,9 @@
 // straight from a scripted device (library and thread only). Each rate is the best of a
 // few runs, in packets per second of processor time (the machine is shared), shown beside
 // the parity floor of the same packets.
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -19,9 +21,10 @@
 
 namespace {
 
-constexpr int64_t kHourMs = 3600 * 1000;
 constexpr int64_t kPacketsPerMinute = 60 * 50 * 16;
-constexpr int kRuns = 3;
+// An hour of three runs; fewer minutes of one run with a second argument (for a profiler).
+int g_minutes = 60;
+int g_runs = 3;
 const std::string kRecording = std::string(BENCH_TEST_DATA) + "/bbc1-ceefax-2006-01-22.t42";
 
 std::string RecordingBytes() {
@@ -40,7 +43,7 @@ struct Run {
 // The best of a few runs of `hour`, which fills in packets, pages and snapshots.
 Run Best(const std::function<void(Run&)>& hour) {
   Run best;
-  for (int i = 0; i < kRuns; ++i) {
+  for (int i = 0; i < g_runs; ++i) {
     Run run;
     const double cpu = benchfloor::ProcessSeconds();
     const auto wall = std::chrono::steady_clock::now();
@@ -66,7 +69,7 @@ void WholeChainHour(Run& run) {
     std::printf("  the card did not open: %d\n", chain.OpenResult());
     return;
   }
-  chain.player->Play(kHourMs);
+  chain.player->Play(g_minutes * 60 * 1000);
   Take(run, *chain.player);
 }
 
@@ -77,7 +80,7 @@ void ThreadOnScriptedDeviceHour(const std::string& bytes, Run& run) {
   testcapture::Rig rig;
   teste2e::WindowPlayer player(rig.thread);
   size_t next = 0;
-  for (int minute = 0; minute < 60; ++minute) {
+  for (int minute = 0; minute < g_minutes; ++minute) {
     for (int64_t i = 0; i < kPacketsPerMinute; ++i, next = (next + 1) % count) {
       uint8_t data[40];
       std::memcpy(data, bytes.data() + next * 42 + 2, 40);
@@ -97,13 +100,23 @@ void Print(const char* what, const Run& run, double target, double floor) {
 
 }  // namespace
 
-int main() {
+// With "chain" or "thread" as its argument, only that part runs, and with a number of
+// minutes after it, for that long once (for a profiler).
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
+  if (argc > 2) {
+    g_minutes = std::max(1, std::atoi(argv[2]));
+    g_runs = 1;
+  }
   const std::string bytes = RecordingBytes();
-  const double floor = benchfloor::ParityFloor(bytes, 60 * kPacketsPerMinute);
-  std::printf("An hour of the 2006 recording in virtual time (best of %d, per processor second):\n",
-              kRuns);
-  Print("whole chain, air to page store:", Best(WholeChainHour), 4e6, floor);
-  Print("capture thread on a scripted device:",
-        Best([&](Run& run) { ThreadOnScriptedDeviceHour(bytes, run); }), 10e6, floor);
+  const double floor = benchfloor::ParityFloor(bytes, g_minutes * kPacketsPerMinute);
+  std::printf(
+      "%d minutes of the 2006 recording in virtual time (best of %d, per processor second):\n",
+      g_minutes, g_runs);
+  if (only.empty() || only == "chain")
+    Print("whole chain, air to page store:", Best(WholeChainHour), 4e6, floor);
+  if (only.empty() || only == "thread")
+    Print("capture thread on a scripted device:",
+          Best([&](Run& run) { ThreadOnScriptedDeviceHour(bytes, run); }), 10e6, floor);
   return 0;
 }

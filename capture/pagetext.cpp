@@ -31,20 +31,52 @@ constexpr std::array<unsigned char, 256> MakeNationalChars() {
   return table;
 }
 
+// What a received byte does in a plain row: the character it shows outside a mosaic run,
+// and whether it starts or ends a run.
+struct PlainCell {
+  char shown;
+  int8_t run;  // +1 starts a mosaic run, -1 ends one, 0 neither
+};
+
 // Spacing attributes (EN 300 706, 12.2): 0x00-0x07 alphanumeric colours end a mosaic
 // run, 0x10-0x17 mosaic colours start one. Mosaics have no text form, so the cells of a
-// run are blanked; every control code shows as a space.
+// run are blanked; every control code shows as a space. Every page of every snapshot
+// goes through here, so each byte value is worked out once.
+const std::array<PlainCell, 256>& PlainCells() {
+  static const std::array<PlainCell, 256> cells = [] {
+    const std::array<int16_t, 256>& parity = ParityTable();
+    std::array<PlainCell, 256> made{};
+    for (int byte = 0; byte < 256; ++byte) {
+      int code = parity[byte];
+      const int8_t run = code >= 0x10 && code <= 0x17 ? 1 : code >= 0x00 && code <= 0x07 ? -1 : 0;
+      if (code < 0x20) code = 0x20;
+      if (NationalChars[code] != 0) code = NationalChars[code];
+      made[byte] = {static_cast<char>(code), run};
+    }
+    return made;
+  }();
+  return cells;
+}
+
 void AppendRow(AnsiString& text, const uint8_t* data) {
-  const std::array<int16_t, 256>& parity = ParityTable();
-  bool graphics = false;
+  const std::array<PlainCell, 256>& cells = PlainCells();
+  char row[kColumns];
+  // Most rows start no mosaic run: then every cell shows its own character.
+  bool runs = false;
   for (int i = 0; i < kColumns; ++i) {
-    int code = parity[data[i]];
-    if (code >= 0x10 && code <= 0x17) graphics = true;
-    if (code >= 0x00 && code <= 0x07) graphics = false;
-    if (code < 0x20 || graphics) code = 0x20;
-    if (NationalChars[code] != 0) code = NationalChars[code];
-    text += static_cast<char>(code);
+    const PlainCell cell = cells[data[i]];
+    row[i] = cell.shown;
+    runs |= cell.run > 0;
   }
+  if (runs) {
+    bool graphics = false;
+    for (int i = 0; i < kColumns; ++i) {
+      const PlainCell cell = cells[data[i]];
+      if (cell.run != 0) graphics = cell.run > 0;
+      if (graphics) row[i] = ' ';
+    }
+  }
+  text.append(row, kColumns);
 }
 
 // The same row in UTF-8, with the characters of the page's national option, and the
@@ -86,7 +118,9 @@ void AppendRowUtf8(AnsiString& line, const uint8_t* data, int nationalOption) {
 
 std::array<unsigned char, 256> NationalChars = MakeNationalChars();
 
-AnsiString RenderSubPage(TSubPage* subPage, TPageTextMode mode) {
+namespace {
+
+void AppendSubPage(AnsiString& text, TSubPage* subPage, TPageTextMode mode) {
   int nationalOption = kNationalEnglish;
   for (int i = 0; i < subPage->RowCount; ++i) {
     if (subPage->Row(i)[kRowNumberByte] != 0) continue;
@@ -100,8 +134,6 @@ AnsiString RenderSubPage(TSubPage* subPage, TPageTextMode mode) {
     const int number = subPage->Row(i)[kRowNumberByte];
     if (number >= 1 && number <= kLines) rowOfLine[number] = i;
   }
-  AnsiString text;
-  text.reserve(kLines * (kColumns + 2));
   for (int r = 1; r <= kLines; ++r) {
     if (rowOfLine[r] >= 0) {
       const uint8_t* data = subPage->Row(rowOfLine[r]) + kRowDataByte;
@@ -112,12 +144,24 @@ AnsiString RenderSubPage(TSubPage* subPage, TPageTextMode mode) {
     }
     text += "\r\n";
   }
+}
+
+// Room for a subpage of plain rows; UTF-8 rows grow the text as they need.
+constexpr size_t kSubPageChars = kLines * (kColumns + 2);
+
+}  // namespace
+
+AnsiString RenderSubPage(TSubPage* subPage, TPageTextMode mode) {
+  AnsiString text;
+  text.reserve(kSubPageChars);
+  AppendSubPage(text, subPage, mode);
   return text;
 }
 
 AnsiString RenderPage(TPage* page, TPageTextMode mode) {
   AnsiString text;
-  for (int i = 0; i < page->Count; ++i) text += RenderSubPage(page->SubPage(i), mode);
+  text.reserve(kSubPageChars * page->Count);
+  for (int i = 0; i < page->Count; ++i) AppendSubPage(text, page->SubPage(i), mode);
   return text;
 }
 

@@ -12,6 +12,7 @@
 #include "pagestore.h"
 
 // By 7-bit character code: 0 keeps the character, anything else is written instead.
+// Read once, when the first page is written.
 extern std::array<unsigned char, 256> NationalChars;
 
 // Lines 1 to 24 of a subpage, each empty or 40 characters, each ended by CR LF.

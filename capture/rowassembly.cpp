@@ -45,12 +45,26 @@ bool SaysMagazinesSerial(const DecodedPacket& header) {
   return control != 255 && (control & kMagazineSerialBit) != 0;
 }
 
+// 1 for each byte value the library finds a parity error in.
+const std::array<uint8_t, 256>& ParityErrors() {
+  static const std::array<uint8_t, 256> errors = [] {
+    const std::array<int16_t, 256>& parity = ParityTable();
+    std::array<uint8_t, 256> made{};
+    for (int byte = 0; byte < 256; ++byte) made[byte] = parity[byte] == 255;
+    return made;
+  }();
+  return errors;
+}
+
+// Every byte of every page row is looked at, so a row is checked whole, without a branch
+// per byte.
 bool RowsComplete(const TPageInProgress& page) {
-  const std::array<int16_t, 256>& parity = ParityTable();
+  const std::array<uint8_t, 256>& errors = ParityErrors();
   for (int i = 0; i < page.Collected; ++i) {
     if (!IsTextRow(page.RowBuffer[i].Row)) continue;
-    for (uint8_t byte : page.RowBuffer[i].Data)
-      if (parity[byte] == 255) return false;
+    uint8_t bad = 0;
+    for (uint8_t byte : page.RowBuffer[i].Data) bad |= errors[byte];
+    if (bad) return false;
   }
   return true;
 }

@@ -3,6 +3,11 @@
 set(VORNAK_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread")
 
 add_compile_options(-Wall -Wextra -Werror)
+# Nothing replaces a library's functions from outside, so calls inside a library may go
+# straight to (or be inlined into) their callers instead of through its symbol table.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-fno-semantic-interposition)
+endif()
 
 # A compiler cache, when the machine has one, makes rebuilds in several trees cheap.
 find_program(VORNAK_CCACHE ccache)

@@ -4,13 +4,17 @@
 #include "card/slots.h"
 #include "card_window.h"
 #include "pc/clock.h"
+#include "pc/stand_in_guard.h"
 #include "pc/trace.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace card {
 namespace {
+
+static_assert(cardwin::kIrqAckHigh == cardwin::kIrqAckLow + 1, "a read of either acknowledges");
 
 constexpr uint8_t kNoTuner = cardwin::kTunerFittedId;  // anything but kTunerFitted says no tuner
 
@@ -22,7 +26,7 @@ Card::Card(const Settings& settings, air::Air air)
 }
 
 uint8_t Card::Read(uint32_t offset) {
-  std::lock_guard<std::mutex> guard(mu_);
+  const pc::StandInGuard guard(mu_);
   AdvanceLoader(pc::Now());
   offset &= cardwin::kSize - 1;
   if (offset == cardwin::kIrqAckLow || offset == cardwin::kIrqAckHigh) unacknowledged_ = 0;
@@ -30,22 +34,27 @@ uint8_t Card::Read(uint32_t offset) {
 }
 
 void Card::Write(uint32_t offset, uint8_t value) {
-  std::lock_guard<std::mutex> guard(mu_);
+  const pc::StandInGuard guard(mu_);
   WriteLocked(offset & (cardwin::kSize - 1), value, pc::Now());
 }
 
 void Card::ReadBlock(uint32_t offset, uint8_t* out, uint32_t count) {
-  std::lock_guard<std::mutex> guard(mu_);
+  const pc::StandInGuard guard(mu_);
   AdvanceLoader(pc::Now());
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t at = (offset + i) & (cardwin::kSize - 1);
-    if (at == cardwin::kIrqAckLow || at == cardwin::kIrqAckHigh) unacknowledged_ = 0;
-    out[i] = memory_[at];
+  // In runs up to the end of the window, which the address wraps around.
+  while (count > 0) {
+    const uint32_t at = offset & (cardwin::kSize - 1);
+    const uint32_t run = std::min(count, cardwin::kSize - at);
+    std::memcpy(out, &memory_[at], run);
+    if (at + run > cardwin::kIrqAckLow && at <= cardwin::kIrqAckHigh) unacknowledged_ = 0;
+    out += run;
+    offset += run;
+    count -= run;
   }
 }
 
 void Card::WriteBlock(uint32_t offset, const uint8_t* in, uint32_t count) {
-  std::lock_guard<std::mutex> guard(mu_);
+  const pc::StandInGuard guard(mu_);
   const int64_t now = pc::Now();
   for (uint32_t i = 0; i < count; ++i) WriteLocked((offset + i) & (cardwin::kSize - 1), in[i], now);
 }
@@ -143,7 +152,7 @@ void Card::TunerCommand() {
 }
 
 bool Card::Advance(int64_t now) {
-  std::lock_guard<std::mutex> guard(mu_);
+  const pc::StandInGuard guard(mu_);
   AdvanceLoader(now);
   if (phase_ != Phase::Running) return false;
   const int64_t field = now / air::kFieldMicros;
@@ -155,7 +164,7 @@ bool Card::Advance(int64_t now) {
 }
 
 int64_t Card::NextEvent(int64_t now) const {
-  std::lock_guard<std::mutex> guard(mu_);
+  const pc::StandInGuard guard(mu_);
   int64_t next = now + kIdleTick;
   if (phase_ == Phase::Loader && pending_ != Pending::None) next = std::min(next, pendingDue_);
   if (phase_ == Phase::Running) {
@@ -178,17 +187,17 @@ bool Card::SliceField(int64_t field) {
 }
 
 Card::Phase Card::phase() const {
-  std::lock_guard<std::mutex> guard(mu_);
+  const pc::StandInGuard guard(mu_);
   return phase_;
 }
 
 std::optional<int64_t> Card::TunedKHz() const {
-  std::lock_guard<std::mutex> guard(mu_);
+  const pc::StandInGuard guard(mu_);
   return tuner_.kHz();
 }
 
 uint64_t Card::unacknowledged() const {
-  std::lock_guard<std::mutex> guard(mu_);
+  const pc::StandInGuard guard(mu_);
   return unacknowledged_;
 }
 

@@ -78,7 +78,7 @@ class Card : public pc::IsaWindow {
   bool SliceField(int64_t field);
   void BadAccess(const char* what, uint32_t offset, uint8_t value) const;
 
-  mutable std::mutex mu_;
+  mutable std::mutex mu_;  // through pc::StandInGuard
   std::array<uint8_t, 0x1000> memory_{};
   Settings settings_;
   air::Air air_;

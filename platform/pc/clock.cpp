@@ -3,11 +3,19 @@
 #include "pc/fatal.h"
 #include "pc/machine.h"
 #include "pc/scheduler.h"
+#include "pc/stand_in_guard.h"
 
 namespace pc {
 
 ClockMode Mode() {
   return Machine::Get().mode();
+}
+
+bool ThreadsRunAtOnce() {
+  detail::Scheduler& scheduler = Machine::Get().scheduler();
+  if (scheduler.mode() == ClockMode::Real) return true;
+  scheduler.Current();
+  return false;
 }
 
 int64_t Now() {

@@ -49,14 +49,14 @@ const IsaBus::Mapping* IsaBus::Find(uint32_t address, uint32_t count) const {
   return nullptr;
 }
 
+// A register at a time is how drivers mostly talk to a card: straight to its window.
 uint8_t IsaBus::Read8(uint32_t address) {
-  uint8_t value;
-  Read(address, &value, 1);
-  return value;
+  const Mapping* m = Find(address, 1);
+  return m ? m->window->Read(address - m->base) : 0xFF;
 }
 
 void IsaBus::Write8(uint32_t address, uint8_t value) {
-  Write(address, &value, 1);
+  if (const Mapping* m = Find(address, 1)) m->window->Write(address - m->base, value);
 }
 
 template <class Whole, class Single>

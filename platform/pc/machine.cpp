@@ -14,14 +14,16 @@
 #include "pc/watchdog.h"
 
 namespace pc {
+
 namespace detail {
+std::atomic<Machine*> g_running_machine{nullptr};
+std::atomic<uint64_t> g_running_generation{0};
 void CloseOpenDevices(Machine& machine);  // devices.cpp
 }  // namespace detail
 
 namespace {
 
-std::mutex g_boot_mu;                      // serializes boot and shutdown
-std::atomic<Machine*> g_machine{nullptr};  // the running machine
+std::mutex g_boot_mu;  // serializes boot and shutdown
 uint64_t g_generation = 0;
 
 int64_t WallClockLocalMicros() {
@@ -51,12 +53,7 @@ std::string Machine::DefaultProfilePath() {
   return (exe.parent_path() / "machine.ini").string();
 }
 
-Machine* Machine::Running() {
-  return g_machine.load(std::memory_order_acquire);
-}
-
-Machine& Machine::Get() {
-  if (Machine* machine = Running()) return *machine;
+Machine& Machine::BootDefault() {
   std::string path = DefaultProfilePath();
   {
     std::lock_guard<std::mutex> guard(g_boot_mu);
@@ -105,7 +102,8 @@ void Machine::Boot(const std::string& profile_path, Parts parts) {
       machine->watchdog_ = std::make_unique<detail::Watchdog>(*machine->scheduler_, seconds);
   }
   Machine* booted = machine.release();
-  g_machine.store(booted, std::memory_order_release);
+  detail::g_running_generation.store(g_generation, std::memory_order_release);
+  detail::g_running_machine.store(booted, std::memory_order_release);
   guard.unlock();
   try {
     booted->BootParts();
@@ -154,7 +152,8 @@ void Machine::Shutdown() {
     return;
   }
   std::lock_guard<std::mutex> guard(g_boot_mu);
-  g_machine.store(nullptr, std::memory_order_release);
+  detail::g_running_machine.store(nullptr, std::memory_order_release);
+  detail::g_running_generation.store(0, std::memory_order_release);
   machine->watchdog_.reset();
   // Stand-in state goes in reverse order of creation.
   machine->DropStates();

@@ -5,6 +5,7 @@
 // one of their own (see pc/testing/virtual_machine.h).
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,17 +23,25 @@
 
 namespace pc {
 
+class Machine;
+
 namespace detail {
 class Scheduler;
 class Watchdog;
+// The running machine; read by every platform call, so the look goes inline.
+extern std::atomic<Machine*> g_running_machine;
 }  // namespace detail
 
 class Machine {
  public:
   // The running machine; boots one from the default profile when none runs.
-  static Machine& Get();
+  static Machine& Get() {
+    if (Machine* machine = Running()) [[likely]]
+      return *machine;
+    return BootDefault();
+  }
   // The running machine or nullptr.
-  static Machine* Running();
+  static Machine* Running() { return detail::g_running_machine.load(std::memory_order_acquire); }
   // Which parts a boot brings up: those the profile names, or none (the PC alone, for
   // tests of the PC and of the Win32 calls themselves).
   enum class Parts { Named, None };
@@ -74,6 +83,8 @@ class Machine {
   ~Machine();
 
  private:
+  // Get's way when no machine runs: boots one from the default profile.
+  static Machine& BootDefault();
   explicit Machine(Profile profile);
   void BootParts();
   void ShutdownParts();

@@ -9,13 +9,22 @@
 #include "pc/fatal.h"
 
 namespace pc::detail {
+
+[[gnu::tls_model("initial-exec")]] constinit thread_local ThreadRec* t_current_rec = nullptr;
+[[gnu::tls_model("initial-exec")]] constinit thread_local uint64_t t_current_gen = 0;
+[[gnu::tls_model("initial-exec")]] constinit thread_local LocalSlots* t_current_slots = nullptr;
+
 namespace {
 
-// The calling thread's record in the machine of generation t_gen. Read by every platform
-// call; this library is linked with the program, never loaded later, so its thread
-// locals can sit in the static block and be reached without a call.
-[[gnu::tls_model("initial-exec")]] thread_local ThreadRec* t_rec = nullptr;
-[[gnu::tls_model("initial-exec")]] thread_local uint64_t t_gen = 0;
+// Every hand-off names the thread that runs on this OS thread from now on.
+void SetCurrent(ThreadRec* rec) {
+  t_current_rec = rec;
+  t_current_slots = rec ? &rec->locals : nullptr;
+}
+
+}  // namespace
+
+namespace {
 
 // The live scheduler, for threads that leave the emulated world when their OS thread ends.
 std::mutex g_live_mu;
@@ -27,7 +36,7 @@ uint64_t g_live_gen = 0;
 struct ForeignLeave {
   ~ForeignLeave() {
     std::lock_guard<std::mutex> guard(g_live_mu);
-    if (g_live && t_rec && t_gen == g_live_gen) g_live->Exit(t_rec);
+    if (g_live && t_current_rec && t_current_gen == g_live_gen) g_live->Exit(t_current_rec);
   }
 };
 thread_local ForeignLeave* t_leave = nullptr;
@@ -60,20 +69,14 @@ Scheduler::~Scheduler() {
   if (g_live == this) g_live = nullptr;
 }
 
-int64_t Scheduler::Now() const {
-  if (mode_ == ClockMode::Virtual) return now_.load(std::memory_order_relaxed);
+int64_t Scheduler::RealNow() const {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                boot_steady_)
       .count();
 }
 
-ThreadRec* Scheduler::Current() {
-  if (t_gen == generation_ && t_rec) return t_rec;
-  return JoinForeign("");
-}
-
 void Scheduler::JoinAsMain() {
-  if (t_gen == generation_ && t_rec) return;
+  if (t_current_gen == generation_ && t_current_rec) return;
   ThreadRec* rec = JoinForeign("main");
   if (mode_ == ClockMode::Virtual) {
     host_ = rec;
@@ -94,8 +97,8 @@ ThreadRec* Scheduler::JoinForeign(const std::string& name) {
   MachineLock lock(mu_);
   auto rec = NewRecLocked(name);
   rec->foreign = true;
-  t_rec = rec.get();
-  t_gen = generation_;
+  SetCurrent(rec.get());
+  t_current_gen = generation_;
   if (name != "main" && !t_leave) {
     static thread_local ForeignLeave leave;
     t_leave = &leave;
@@ -133,8 +136,8 @@ bool Scheduler::Wait(MachineLock& lock, WaitQueue* queue, int64_t deadline) {
            std::cv_status::no_timeout;
   }
 
-  ThreadRec* self = t_rec;
-  if (!self || t_gen != generation_ || running_.load(std::memory_order_relaxed) != self)
+  ThreadRec* self = t_current_rec;
+  if (!self || t_current_gen != generation_ || running_.load(std::memory_order_relaxed) != self)
     Fatal("a wait from a thread that does not hold the emulated machine");
   const int64_t now = now_.load(std::memory_order_relaxed);
   // A wait whose deadline has passed is a poll: one small step of time.
@@ -146,7 +149,14 @@ bool Scheduler::Wait(MachineLock& lock, WaitQueue* queue, int64_t deadline) {
   if (deadline != kForever) {
     self->deadline = deadline;
     self->timer_seq = next_timer_seq_++;
-    timers_.insert({deadline, self->timer_seq, self});
+    // A thread's timer node is used again and again: no allocation per wait.
+    if (self->spare_timer.empty()) {
+      timers_.insert({deadline, self->timer_seq, self});
+    } else {
+      self->spare_timer.value() = {deadline, self->timer_seq, self};
+      timers_.insert(std::move(self->spare_timer));
+    }
+    PublishQueues();
   }
   SwitchAway(lock, self);
   return !self->timed_out;
@@ -163,20 +173,20 @@ void Scheduler::SwitchAway(MachineLock& lock, ThreadRec* self) {
 void Scheduler::HandOff(ThreadRec* self, ThreadRec* next, bool self_ends) {
   if (self->fiber) {
     if (next && next->fiber) {
-      t_rec = next;
+      SetCurrent(next);
       SwitchFiber(self->context, next->context, self_ends);
-      return;  // whoever switched back to this fiber set t_rec to it
+      return;  // whoever switched back to this fiber set t_current_rec to it
     }
     // To the host's stack: the host runs next, or it waits there while others run.
     host_duty_ = next != host_;
     host_post_ = host_duty_ ? next : nullptr;
-    t_rec = host_;
+    SetCurrent(host_);
     SwitchFiber(self->context, host_->context, self_ends);
     return;
   }
   if (self == host_) {
     if (next && next->fiber) {
-      t_rec = next;
+      SetCurrent(next);
       SwitchFiber(host_->context, next->context);
     } else {
       host_duty_ = true;
@@ -201,16 +211,16 @@ void Scheduler::ServeAsHost() {
     host_baton_.Wait();
     ThreadRec* next = host_next_;
     if (next == host_) break;
-    t_rec = next;
+    SetCurrent(next);
     SwitchFiber(host_->context, next->context);
   }
-  t_rec = host_;
+  SetCurrent(host_);
 }
 
 void Scheduler::FiberEntry() {
   FiberStarted();
   Scheduler* self = t_host;
-  ThreadRec* rec = t_rec;
+  ThreadRec* rec = t_current_rec;
   self->RunBody(rec);
   self->Exit(rec);
   Fatal("an ended emulated thread ran again");
@@ -221,9 +231,12 @@ ThreadRec* Scheduler::PickNext(bool may_idle) {
   if (!ready_.empty()) {
     next = ready_.front();
     ready_.pop_front();
+    PublishQueues();
   } else if (!timers_.empty()) {
-    auto [deadline, seq, rec] = *timers_.begin();
-    timers_.erase(timers_.begin());
+    TimerSet::node_type node = timers_.extract(timers_.begin());
+    auto [deadline, seq, rec] = node.value();
+    rec->spare_timer = std::move(node);
+    PublishQueues();
     if (deadline > now_.load(std::memory_order_relaxed))
       now_.store(deadline, std::memory_order_relaxed);
     next = rec;
@@ -252,11 +265,13 @@ ThreadRec* Scheduler::PickNext(bool may_idle) {
 void Scheduler::MakeReady(ThreadRec* rec) {
   rec->state = ThreadRec::State::Ready;
   ready_.push_back(rec);
+  PublishQueues();
 }
 
 void Scheduler::DropTimer(ThreadRec* rec) {
   if (rec->deadline == kForever) return;
-  timers_.erase({rec->deadline, rec->timer_seq, rec});
+  rec->spare_timer = timers_.extract({rec->deadline, rec->timer_seq, rec});
+  PublishQueues();
   rec->deadline = kForever;
 }
 
@@ -278,9 +293,28 @@ void Scheduler::Notify(WaitQueue& queue, bool all) {
   }
 }
 
+void Scheduler::PublishQueues() {
+  ready_count_.store(ready_.size(), std::memory_order_release);
+  first_deadline_.store(timers_.empty() ? kForever : std::get<0>(*timers_.begin()),
+                        std::memory_order_release);
+}
+
 void Scheduler::Poll() {
   Touch();
   if (mode_ == ClockMode::Real) return;
+  // Programs poll all the time, and mostly nobody else could run before the step ends:
+  // then the wait would only move the clock on and hand the machine back to the caller.
+  // Only the thread that holds the machine changes the timers; a thread that joins
+  // meanwhile is as if it had come just after this poll.
+  ThreadRec* self = t_current_rec;
+  if (self && t_current_gen == generation_ && running_.load(std::memory_order_relaxed) == self) {
+    const int64_t deadline = now_.load(std::memory_order_relaxed) + kPollStepMicros;
+    if (ready_count_.load(std::memory_order_acquire) == 0 &&
+        first_deadline_.load(std::memory_order_acquire) > deadline) {
+      now_.store(deadline, std::memory_order_relaxed);
+      return;
+    }
+  }
   MachineLock lock(mu_);
   Wait(lock, nullptr, now_.load(std::memory_order_relaxed) + kPollStepMicros);
 }
@@ -307,8 +341,8 @@ std::shared_ptr<ThreadRec> Scheduler::Spawn(std::string name, std::function<void
 
 // Real mode: an OS thread per emulated thread.
 void Scheduler::RunThread(ThreadRec* rec) {
-  t_rec = rec;
-  t_gen = generation_;
+  SetCurrent(rec);
+  t_current_gen = generation_;
   {
     MachineLock lock(mu_);
     while (rec->state == ThreadRec::State::Suspended) Wait(lock, &rec->resumed, kForever);

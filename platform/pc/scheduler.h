@@ -29,9 +29,21 @@
 #include "pc/baton.h"
 #include "pc/clock.h"
 #include "pc/fiber.h"
+#include "pc/thread_local_value.h"
 #include "pc/wait.h"
 
 namespace pc::detail {
+
+struct ThreadRec;
+
+// The calling thread's record in the machine of generation t_current_gen, set at every
+// hand-off. Read by every platform call; this library is linked with the program, never
+// loaded later, so its thread locals sit in the static block and are reached without a call.
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local ThreadRec* t_current_rec;
+
+// A timed wait: its deadline, then the order the waits began, then the thread.
+using TimerKey = std::tuple<int64_t, uint64_t, ThreadRec*>;
+using TimerSet = std::set<TimerKey>;
 
 struct ThreadRec {
   enum class State { Suspended, Ready, Running, Blocked, Ended };
@@ -52,10 +64,11 @@ struct ThreadRec {
   Baton baton;                        // OS threads (foreign ones) wait for their turn here
   std::unique_ptr<FiberStack> fiber;  // virtual mode: threads created here are fibers
   FiberContext context;
-  std::vector<std::shared_ptr<void>> locals;  // pc::ThreadLocal values, by key
-  WaitQueue* queue = nullptr;                 // what it waits on (nullptr: a sleep)
+  LocalSlots locals;           // pc::ThreadLocal values, by key
+  WaitQueue* queue = nullptr;  // what it waits on (nullptr: a sleep)
   int64_t deadline = kForever;
   uint64_t timer_seq = 0;
+  TimerSet::node_type spare_timer;  // the node of its last timed wait, for its next one
   bool timed_out = false;
   std::function<void()> body;
   std::thread os;  // real mode
@@ -71,11 +84,18 @@ class Scheduler {
   ClockMode mode() const { return mode_; }
   uint64_t generation() const { return generation_; }
   std::mutex& mutex() { return mu_; }
-  int64_t Now() const;
+  int64_t Now() const {
+    if (mode_ == ClockMode::Virtual) return now_.load(std::memory_order_relaxed);
+    return RealNow();
+  }
 
   // The calling thread's record; a thread new to this machine joins it (in virtual mode it
   // waits for its turn). The first thread to join is named `main_name`.
-  ThreadRec* Current();
+  ThreadRec* Current() {
+    if (t_current_gen == generation_ && t_current_rec) [[likely]]
+      return t_current_rec;
+    return JoinForeign("");
+  }
   void JoinAsMain();
 
   bool Wait(MachineLock& lock, WaitQueue* queue, int64_t deadline);
@@ -97,7 +117,11 @@ class Scheduler {
   void ReapOsThreads();
 
   // Misuse detection: platform calls bump the activity counter.
-  void Touch() { activity_.fetch_add(1, std::memory_order_relaxed); }
+  // Only a change is looked for, so a count lost to a race does no harm and no locked
+  // add is needed.
+  void Touch() {
+    activity_.store(activity_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
   uint64_t Activity() const { return activity_.load(std::memory_order_relaxed); }
   // The thread that holds the baton (virtual mode), nullptr when none does.
   const ThreadRec* Running() const { return running_.load(std::memory_order_acquire); }
@@ -108,8 +132,7 @@ class Scheduler {
   void ReleaseFiber(ThreadRec& rec);
 
  private:
-  using TimerKey = std::tuple<int64_t, uint64_t, ThreadRec*>;
-
+  int64_t RealNow() const;
   ThreadRec* JoinForeign(const std::string& name);
   std::shared_ptr<ThreadRec> NewRecLocked(std::string name);
   void RunThread(ThreadRec* rec);
@@ -126,6 +149,8 @@ class Scheduler {
   // thread could ever run again.
   ThreadRec* PickNext(bool may_idle);
   void MakeReady(ThreadRec* rec);
+  // After every change of ready_ or timers_: what a poll looks at without the lock.
+  void PublishQueues();
   void DropTimer(ThreadRec* rec);
   [[noreturn]] void Deadlock();
   std::string Describe(const ThreadRec& rec) const;
@@ -142,7 +167,9 @@ class Scheduler {
   uint64_t next_timer_seq_ = 0;
   std::vector<std::shared_ptr<ThreadRec>> threads_;  // every thread of this machine, by id
   std::deque<ThreadRec*> ready_;
-  std::set<TimerKey> timers_;
+  TimerSet timers_;
+  std::atomic<size_t> ready_count_{0};
+  std::atomic<int64_t> first_deadline_{kForever};
 
   // The host: the booting thread, whose OS thread runs the fibers. host_next_ (whom the host
   // thread is to run) is set by another OS thread before it posts host_baton_; host_duty_

@@ -8,12 +8,23 @@
 //   last_error.Get() = ERROR_FILE_NOT_FOUND;
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace pc {
 
 namespace detail {
+using LocalSlots = std::vector<std::shared_ptr<void>>;
+// The slots of the emulated thread that runs on this OS thread, and the generation of the
+// machine it belongs to (set at every hand-off), against the machine that runs (0: none).
+// Drivers ask for their thread's values on every call, so the usual case is looked up here.
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local LocalSlots* t_current_slots;
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local uint64_t t_current_gen;
+extern std::atomic<uint64_t> g_running_generation;
+
 size_t NewThreadLocalKey();
 // The calling emulated thread's slot for `key` (empty until first set).
 std::shared_ptr<void>& CurrentThreadLocalSlot(size_t key);
@@ -26,6 +37,11 @@ class ThreadLocal {
 
   // The calling emulated thread's value, value-initialized on first use.
   T& Get() {
+    if (detail::LocalSlots* slots = detail::t_current_slots;
+        slots && key_ < slots->size() &&
+        detail::t_current_gen == detail::g_running_generation.load(std::memory_order_relaxed))
+      if (void* value = (*slots)[key_].get()) [[likely]]
+        return *static_cast<T*>(value);
     std::shared_ptr<void>& slot = detail::CurrentThreadLocalSlot(key_);
     if (!slot) slot = std::make_shared<T>();
     return *static_cast<T*>(slot.get());

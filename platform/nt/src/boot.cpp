@@ -205,11 +205,8 @@ std::u16string Widen(const std::string& text) {
 DriverImage* CurrentDriver() {
   return t_driver.Get();
 }
-CallingDriver::CallingDriver(DriverImage* driver) : saved_(t_driver.Get()) {
-  t_driver.Get() = driver;
-}
-CallingDriver::~CallingDriver() {
-  t_driver.Get() = saved_;
+DriverImage*& CurrentDriverSlot() {
+  return t_driver.Get();
 }
 
 KIRQL CurrentIrql() {
@@ -217,6 +214,9 @@ KIRQL CurrentIrql() {
 }
 void SetIrql(KIRQL irql) {
   t_irql.Get() = irql;
+}
+KIRQL& CurrentIrqlSlot() {
+  return t_irql.Get();
 }
 
 void Trace(const char* format, ...) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pc/stand_in_guard.h"
 #include "state.h"
 
 namespace nt::detail {
@@ -47,11 +48,11 @@ bool BusAddress(volatile UCHAR* reg, size_t count, uint32_t* out) {
 void DispatchInterrupt(int line) {
   Kernel* k = KernelIfRunning();
   if (!k || line < 0 || line >= 16) return;
-  std::lock_guard<std::mutex> line_guard(k->line_mu[line]);
+  const pc::StandInGuard line_guard(k->line_mu[line]);
   PKINTERRUPT interrupt = k->lines[line].load();
   if (!interrupt) return;  // nobody connected: the interrupt is lost
   AtIrql at(interrupt->irql);
-  std::lock_guard<std::mutex> guard(interrupt->lock);
+  const pc::StandInGuard guard(interrupt->lock);
   CallingDriver calling(interrupt->driver);
   interrupt->routine(interrupt, interrupt->context);
 }
@@ -221,7 +222,7 @@ NTKERNELAPI BOOLEAN NTAPI KeSynchronizeExecution(PKINTERRUPT Interrupt,
   if (CurrentIrql() > Interrupt->synchronize_irql)
     Finding("KeSynchronizeExecution above the interrupt's IRQL");
   AtIrql at(Interrupt->synchronize_irql);
-  std::lock_guard<std::mutex> guard(Interrupt->lock);
+  const pc::StandInGuard guard(Interrupt->lock);
   return SynchronizeRoutine(SynchronizeContext);
 }
 

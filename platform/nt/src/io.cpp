@@ -75,16 +75,41 @@ bool IsError(NTSTATUS status) {
   return uint32_t(status) >= 0xC0000000u;
 }
 
-// The system buffer of buffered I/O, exactly as long as the request says, so that the
-// sanitizer catches a driver that reaches beyond it. It lives with its request: a caller
-// that waits for a pending request keeps its buffer while other threads send theirs.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kExactBuffers = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kExactBuffers = true;
+#else
+constexpr bool kExactBuffers = false;
+#endif
+#else
+constexpr bool kExactBuffers = false;
+#endif
+
+// The system buffer of buffered I/O. It lives with its request: a caller that waits for a
+// pending request keeps its buffer while other threads send theirs. Under the address
+// sanitizer it is exactly as long as the request says, so that a driver that reaches
+// beyond it is caught; otherwise a small one (a packet read) sits with the request.
 class SystemBuffer {
  public:
-  explicit SystemBuffer(size_t size) : data_(size ? new uint8_t[size]() : nullptr) {}
-  uint8_t* data() { return data_.get(); }
+  explicit SystemBuffer(size_t size) {
+    if (size == 0) return;
+    if (!kExactBuffers && size <= sizeof small_) {
+      data_ = small_;
+      return;
+    }
+    heap_.reset(new uint8_t[size]());
+    data_ = heap_.get();
+  }
+  SystemBuffer(const SystemBuffer&) = delete;
+  SystemBuffer& operator=(const SystemBuffer&) = delete;
+  uint8_t* data() { return data_; }
 
  private:
-  std::unique_ptr<uint8_t[]> data_;
+  uint8_t small_[64] = {};
+  std::unique_ptr<uint8_t[]> heap_;
+  uint8_t* data_ = nullptr;
 };
 
 // One request with its single stack location, built on the caller's stack.

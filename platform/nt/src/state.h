@@ -173,28 +173,37 @@ std::u16string Widen(const std::string& text);
 
 // The driver whose code the calling thread runs (set around every call into a driver).
 DriverImage* CurrentDriver();
+// The calling thread's current driver, where it is kept. A thread's values stay where
+// they are for its life, so a guard that changes one on entry and restores it on exit
+// looks it up once.
+DriverImage*& CurrentDriverSlot();
 class CallingDriver {
  public:
-  explicit CallingDriver(DriverImage* driver);
-  ~CallingDriver();
+  explicit CallingDriver(DriverImage* driver) : slot_(CurrentDriverSlot()), saved_(slot_) {
+    slot_ = driver;
+  }
+  ~CallingDriver() { slot_ = saved_; }
   CallingDriver(const CallingDriver&) = delete;
   CallingDriver& operator=(const CallingDriver&) = delete;
 
  private:
+  DriverImage*& slot_;
   DriverImage* saved_;
 };
 
 // IRQL of the calling thread.
 KIRQL CurrentIrql();
 void SetIrql(KIRQL irql);
+KIRQL& CurrentIrqlSlot();
 class AtIrql {
  public:
-  explicit AtIrql(KIRQL irql) : saved_(CurrentIrql()) { SetIrql(irql); }
-  ~AtIrql() { SetIrql(saved_); }
+  explicit AtIrql(KIRQL irql) : slot_(CurrentIrqlSlot()), saved_(slot_) { slot_ = irql; }
+  ~AtIrql() { slot_ = saved_; }
   AtIrql(const AtIrql&) = delete;
   AtIrql& operator=(const AtIrql&) = delete;
 
  private:
+  KIRQL& slot_;
   KIRQL saved_;
 };
 
