@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "capture_rig.h"
 #include "chain.h"
@@ -80,13 +81,15 @@ void ThreadOnScriptedDeviceHour(const std::string& bytes, Run& run) {
   testcapture::Rig rig;
   teste2e::WindowPlayer player(rig.thread);
   size_t next = 0;
+  std::vector<TVornakPacket> minute_of_records;
   for (int minute = 0; minute < g_minutes; ++minute) {
+    minute_of_records.clear();
     for (int64_t i = 0; i < kPacketsPerMinute; ++i, next = (next + 1) % count) {
-      uint8_t data[40];
-      std::memcpy(data, bytes.data() + next * 42 + 2, 40);
-      rig.tele->QueueRaw(static_cast<uint8_t>(bytes[next * 42]),
-                         static_cast<uint8_t>(bytes[next * 42 + 1]), data);
+      const auto* record = reinterpret_cast<const uint8_t*>(bytes.data()) + next * 42;
+      minute_of_records.push_back(
+          testsupport::FakeTele::RawRecord(record[0], record[1], record + 2));
     }
+    rig.tele->QueueRecords(minute_of_records);
     player.Play(60 * 1000);
   }
   Take(run, player);

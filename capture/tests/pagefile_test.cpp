@@ -79,6 +79,22 @@ TEST(PageFile, FailedReplacementLeavesTheOldFileAndNothingElse) {
   }
 }
 
+// Names match in any case, as on Windows: the page file and a pending file left behind
+// under another case are the ones used, and no second file appears beside them.
+TEST(PageFile, ReplacementUsesTheFilesThereWhateverTheCaseOfTheirNames) {
+  pc::testing::VirtualMachine vm;
+  const std::string pages = vm.Path("pages/");
+  pc::testing::WriteFile(pages + "ct1.1ab", "old");
+  pc::testing::WriteFile(pages + "~Ct1.1aB", "left over");
+  ReplacePageFile(pages + "CT1.1AB", "new");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(pages))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"ct1.1ab"});
+  EXPECT_EQ(ReadAll(pages + "ct1.1ab"), "new");
+  EXPECT_TRUE(PageFileHolds(pages + "CT1.1AB", "new"));
+}
+
 TEST(PageFile, DeletionTellsAFileAlreadyGoneFromOneThatStays) {
   pc::testing::VirtualMachine vm;
   pc::testing::WriteFile(vm.Path("CT1.100"), "text");

@@ -27,7 +27,7 @@ Card::Card(const Settings& settings, air::Air air)
 
 uint8_t Card::Read(uint32_t offset) {
   const pc::StandInGuard guard(mu_);
-  AdvanceLoader(pc::Now());
+  AdvanceLoaderToNow();
   offset &= cardwin::kSize - 1;
   if (offset == cardwin::kIrqAckLow || offset == cardwin::kIrqAckHigh) unacknowledged_ = 0;
   return memory_[offset];
@@ -40,7 +40,7 @@ void Card::Write(uint32_t offset, uint8_t value) {
 
 void Card::ReadBlock(uint32_t offset, uint8_t* out, uint32_t count) {
   const pc::StandInGuard guard(mu_);
-  AdvanceLoader(pc::Now());
+  AdvanceLoaderToNow();
   // In runs up to the end of the window, which the address wraps around.
   while (count > 0) {
     const uint32_t at = offset & (cardwin::kSize - 1);
@@ -101,6 +101,12 @@ void Card::ReleaseFromReset() {
   memory_[cardwin::kLoaderMailbox] = cardwin::kLoaderReady;
   // The id byte lies in the block area, so a card without a tuner must say so too.
   memory_[cardwin::kTunerId] = settings_.tunerFitted ? cardwin::kTunerFitted : kNoTuner;
+}
+
+void Card::AdvanceLoaderToNow() {
+  // Reads are most of what a card sees, and they only need the time while the loader
+  // has work pending.
+  if (phase_ == Phase::Loader && pending_ != Pending::None) AdvanceLoader(pc::Now());
 }
 
 void Card::AdvanceLoader(int64_t now) {

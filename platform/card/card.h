@@ -74,6 +74,7 @@ class Card : public pc::IsaWindow {
  private:
   // Everything below requires mu_.
   void AdvanceLoader(int64_t now);
+  void AdvanceLoaderToNow();
   void WriteLocked(uint32_t offset, uint8_t value, int64_t now);
   void ReleaseFromReset();
   void TakeBlock();

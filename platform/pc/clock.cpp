@@ -15,6 +15,7 @@ bool ThreadsRunAtOnce() {
   detail::Scheduler& scheduler = Machine::Get().scheduler();
   if (scheduler.mode() == ClockMode::Real) return true;
   scheduler.Current();
+  scheduler.Touch();
   return false;
 }
 

@@ -13,4 +13,7 @@ namespace pc {
 // about to be created keeps its name.
 std::string FileInAnyCase(const std::string& path);
 
+// A Windows path with each backslash turned into the host's '/', the case as given.
+std::string SlashedPath(std::string windowsPath);
+
 }  // namespace pc

@@ -170,6 +170,17 @@ void* Machine::FindState(const char* id) const {
   return nullptr;
 }
 
+size_t Machine::NewStateSlot() {
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Machine::KeepInSlot(size_t slot, void* state) {
+  if (slot >= kStateSlots) return;
+  std::lock_guard<std::mutex> guard(state_mu_);
+  if (!dropping_states_) state_slots_[slot].store(state, std::memory_order_release);
+}
+
 void Machine::PublishStates() {
   state_lookup_.Update([&](std::vector<StateLookup>& table) {
     table.clear();
@@ -178,6 +189,12 @@ void Machine::PublishStates() {
 }
 
 void Machine::DropStates() {
+  {
+    // From here on every lookup goes through the table, which loses each state as it goes.
+    std::lock_guard<std::mutex> guard(state_mu_);
+    dropping_states_ = true;
+    for (std::atomic<void*>& slot : state_slots_) slot.store(nullptr, std::memory_order_release);
+  }
   for (;;) {
     std::shared_ptr<void> last;
     {

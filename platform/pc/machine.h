@@ -68,16 +68,27 @@ class Machine {
   // must not live in an anonymous namespace.
   template <class T>
   T& State() {
+    // Every platform call looks its state up: each type (in each library that asks) has a
+    // slot of its own where the machine keeps what it found.
+    static const size_t slot = NewStateSlot();
+    if (slot < kStateSlots)
+      if (void* found = state_slots_[slot].load(std::memory_order_acquire)) [[likely]]
+        return *static_cast<T*>(found);
     // Most calls come from the library that made the state: the same name, by address.
     const char* const id = typeid(T).name();
-    if (void* found = FindState(id)) return *static_cast<T*>(found);
-    std::lock_guard<std::mutex> guard(state_mu_);
-    if (void* found = FindState(id)) return *static_cast<T*>(found);
-    auto object = std::make_shared<T>();
-    T& ref = *object;
-    states_.push_back({id, id, std::move(object)});
-    PublishStates();
-    return ref;
+    void* found = FindState(id);
+    if (!found) {
+      std::lock_guard<std::mutex> guard(state_mu_);
+      found = FindState(id);
+      if (!found) {
+        auto object = std::make_shared<T>();
+        found = object.get();
+        states_.push_back({id, id, std::move(object)});
+        PublishStates();
+      }
+    }
+    KeepInSlot(slot, found);
+    return *static_cast<T*>(found);
   }
 
   ~Machine();
@@ -110,7 +121,13 @@ class Machine {
     void* object;
   };
   void* FindState(const char* id) const;
-  void PublishStates();  // with state_mu_ held
+  static constexpr size_t kStateSlots = 64;
+  static size_t NewStateSlot();
+  // Keeps a state found in its slot, unless the states are going (at shutdown).
+  void KeepInSlot(size_t slot, void* state);
+  std::atomic<void*> state_slots_[kStateSlots] = {};
+  bool dropping_states_ = false;  // with state_mu_ held
+  void PublishStates();           // with state_mu_ held
   // At shutdown: destroys the states in reverse order of creation.
   void DropStates();
   std::mutex state_mu_;

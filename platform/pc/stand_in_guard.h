@@ -13,7 +13,8 @@
 namespace pc {
 
 // True when the running machine's threads truly run at once (the real clock); on the
-// virtual clock the calling thread joins the machine.
+// virtual clock the calling thread joins the machine, and the call counts as a platform
+// call for the watchdog.
 bool ThreadsRunAtOnce();
 
 class StandInGuard {

@@ -27,10 +27,7 @@ using win32::detail::OpenHandle;
 
 // Windows paths on the host: a backslash separates folders, and names match in any case.
 std::string HostPath(const char* name) {
-  std::string path = name;
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return pc::FileInAnyCase(path);
+  return pc::FileInAnyCase(pc::SlashedPath(name));
 }
 
 // The Win32 error for a failed POSIX call on `path`.
@@ -221,8 +218,14 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
   if (!lpExistingFileName || !*lpExistingFileName || !lpNewFileName || !*lpNewFileName)
     return Fail(ERROR_PATH_NOT_FOUND);
   pc::Machine::Get();
-  const std::string from = HostPath(lpExistingFileName);
   const std::string to = HostPath(lpNewFileName);
+  // rename() swaps the name over in one step: a reader opens the old file or the new one.
+  // The file to move is nearly always named as it is: another case is looked for, and the
+  // failure explained, only when the move does not go through.
+  if ((dwFlags & MOVEFILE_REPLACE_EXISTING) &&
+      ::rename(pc::SlashedPath(lpExistingFileName).c_str(), to.c_str()) == 0)
+    return TRUE;
+  const std::string from = HostPath(lpExistingFileName);
   struct stat info;
   if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) {
     if (::stat(from.c_str(), &info) != 0) return Fail(ErrorFromErrno(errno, from));
@@ -230,7 +233,6 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
       return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno, to));
     return TRUE;
   }
-  // rename() swaps the name over in one step: a reader opens the old file or the new one.
   if (::rename(from.c_str(), to.c_str()) == 0) return TRUE;
   const int error = errno;
   if (::stat(from.c_str(), &info) != 0) return Fail(ErrorFromErrno(errno, from));

@@ -27,13 +27,17 @@ void FakeTele::Queue(const DecodedPacket& packet) {
            packet.Data);
 }
 
-void FakeTele::QueueRaw(uint8_t address0, uint8_t address1, const uint8_t (&data)[40]) {
+TVornakPacket FakeTele::RawRecord(uint8_t address0, uint8_t address1, const uint8_t* data) {
   TVornakPacket record{};
   record.TVLineNum = cardwin::CardBitOrder(10);
   record.TTXPacket[0] = address0;
   record.TTXPacket[1] = address1;
   std::memcpy(record.TTXPacket + 2, data, 40);
-  card_->QueuePacket(record);
+  return record;
+}
+
+void FakeTele::QueueRaw(uint8_t address0, uint8_t address1, const uint8_t (&data)[40]) {
+  card_->QueuePacket(RawRecord(address0, address1, data));
 }
 
 // A read takes one record; with none waiting it moves nothing (a read never waits).

@@ -34,6 +34,9 @@ class FakeTele : public pc::Device {
   void Queue(const DecodedPacket& packet);
   // Queues a packet whose two address bytes are given as received.
   void QueueRaw(uint8_t address0, uint8_t address1, const uint8_t (&data)[40]);
+  // The card's record of such a packet, and many of them queued at once.
+  static TVornakPacket RawRecord(uint8_t address0, uint8_t address1, const uint8_t* data);
+  void QueueRecords(const std::vector<TVornakPacket>& records) { card_->QueuePackets(records); }
   size_t Waiting() { return card_->Waiting(); }
   void SetIrqCount(uint32_t count) { card_->SetIrqCount(count); }
   // The tuner dividers sent so far, in order.

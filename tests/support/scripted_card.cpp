@@ -161,6 +161,11 @@ void ScriptedCard::QueuePacket(const TVornakPacket& record) {
   packets_.push_back(record);
 }
 
+void ScriptedCard::QueuePackets(const std::vector<TVornakPacket>& records) {
+  std::lock_guard<std::mutex> guard(mu_);
+  packets_.insert(packets_.end(), records.begin(), records.end());
+}
+
 std::optional<TVornakPacket> ScriptedCard::TakePacket() {
   std::lock_guard<std::mutex> guard(mu_);
   if (packets_.empty()) return std::nullopt;

@@ -69,6 +69,7 @@ class ScriptedCard : public pc::IsaWindow {
 
   // Packets the card delivers to a fake device in front of it, and its interrupt count.
   void QueuePacket(const TVornakPacket& record);
+  void QueuePackets(const std::vector<TVornakPacket>& records);
   std::optional<TVornakPacket> TakePacket();
   size_t Waiting();
   void SetIrqCount(uint32_t count);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/host_files.h"
+#include "pc/ini_file.h"
 #include "pc/testing/virtual_machine.h"
 
 namespace {
@@ -19,8 +20,28 @@ TEST(FileInAnyCase, FindsEachPartOfThePathInAnyCaseAndKeepsWhatIsNotThere) {
       // A file to be made keeps its name, in the folder that is there.
       {dir + "/system32/drivers/new.sys", dir + "/System32/Drivers/new.sys"},
       {dir + "/system32/nowhere/tele.sys", dir + "/System32/nowhere/tele.sys"},
+      // Short names and long ones are looked for in different ways.
+      {dir + "/system32/~ct1.1ab", dir + "/System32/~CT1.1Ab"},
+      {dir + "/system32/~ct1.1ac", dir + "/System32/~ct1.1ac"},
+      {dir + "/system32/drivers/a-long-name.sys", dir + "/System32/Drivers/A-Long-Name.SYS"},
+      {dir + "/system32/drivers/another-long-name.sys",
+       dir + "/System32/Drivers/another-long-name.sys"},
+      // A link is an entry of its folder wherever it leads.
+      {dir + "/system32/LOST", dir + "/System32/lost"},
   };
+  pc::testing::WriteFile(dir + "/System32/~CT1.1Ab", "x");
+  pc::testing::WriteFile(dir + "/System32/Drivers/A-Long-Name.SYS", "x");
+  std::filesystem::create_symlink(dir + "/nothing", dir + "/System32/lost");
   for (const auto& c : kCases) EXPECT_EQ(pc::FileInAnyCase(c.given), c.found) << c.given;
+
+  // Names that differ in case only, which Windows would not allow: one of them.
+  for (const char* name : {"Twin", "TWIN", "long-Twin", "LONG-TWIN"})
+    pc::testing::WriteFile(dir + "/" + name, "x");
+  for (const char* given : {"twin", "long-twin"}) {
+    const std::string found = pc::FileInAnyCase(dir + "/" + given);
+    EXPECT_TRUE(pc::EqualNoCase(found, dir + "/" + given) && std::filesystem::exists(found))
+        << found;
+  }
   std::filesystem::remove_all(dir);
 }
 

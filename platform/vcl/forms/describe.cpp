@@ -1,8 +1,11 @@
 // What the visible forms show, as one line of text: the form's caption, then each named
 // control that a person can see with what it shows. Used by the headless front-end and by
 // tests.
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <typeinfo>
+#include <vector>
 
 #include <Buttons.hpp>
 #include <ComCtrls.hpp>
@@ -23,9 +26,14 @@ std::map<const TControl*, int>& FirstWidths() {
   return widths;
 }
 
-std::string Quoted(const AnsiString& text, TFontCharset charset) {
-  std::string out = "\"";
-  for (char c : ToUtf8(text, charset)) {
+// `text` in double quotes, in UTF-8, with quotes, backslashes and control bytes escaped.
+void AppendQuoted(std::string& out, const AnsiString& text, TFontCharset charset) {
+  // Captions are mostly plain ASCII, which reads the same in UTF-8.
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const std::string converted = ascii ? std::string() : ToUtf8(text, charset);
+  out += '"';
+  for (char c : ascii ? text : converted) {
     unsigned char u = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -39,7 +47,6 @@ std::string Quoted(const AnsiString& text, TFontCharset charset) {
     }
   }
   out += '"';
-  return out;
 }
 
 std::string ColorName(TColor color) {
@@ -57,40 +64,94 @@ std::string ColorName(TColor color) {
   return buf;
 }
 
-// What one control shows; empty when it shows nothing of its own.
-std::string ValueOf(TControl* c) {
+// What the description shows of a class of control.
+enum class Kind { Panel, Text, Radio, Check, Edit, Button, Progress, Nothing };
+
+struct ClassOfControl {
+  const std::type_info* type;
+  Kind kind;
+  bool holdsControls;  // a TWinControl
+};
+
+Kind KindByCasting(TControl* c) {
+  if (dynamic_cast<TPanel*>(c)) return Kind::Panel;
+  if (dynamic_cast<TLabel*>(c) || dynamic_cast<TStaticText*>(c)) return Kind::Text;
+  if (dynamic_cast<TRadioButton*>(c)) return Kind::Radio;
+  if (dynamic_cast<TCheckBox*>(c)) return Kind::Check;
+  if (dynamic_cast<TEdit*>(c)) return Kind::Edit;
+  if (dynamic_cast<TButton*>(c) || dynamic_cast<TSpeedButton*>(c)) return Kind::Button;
+  if (dynamic_cast<TProgressBar*>(c)) return Kind::Progress;
+  return Kind::Nothing;
+}
+
+// The class of a control, worked out once per class: the headless front-end describes the
+// forms after every message, and casting each control every time cost more than the rest.
+ClassOfControl ClassOf(TControl* c) {
+  static std::vector<ClassOfControl> known;
+  const std::type_info& type = typeid(*c);
+  for (const ClassOfControl& k : known)
+    if (k.type == &type) return k;
+  known.push_back({&type, KindByCasting(c), dynamic_cast<TWinControl*>(c) != nullptr});
+  return known.back();
+}
+
+// Appends what one control of `kind` shows; nothing when it shows nothing of its own.
+void AppendValueOf(TControl* c, Kind kind, std::string& out) {
   const TFontCharset cs = c->Font->Charset;
-  if (auto* panel = dynamic_cast<TPanel*>(c)) {
-    std::string v = ColorName(panel->Color);
-    if (!panel->Caption.empty()) v.append(" ").append(Quoted(panel->Caption, cs));
-    auto [it, fresh] = FirstWidths().emplace(c, panel->Width);
-    if (!fresh && it->second != panel->Width) v.append(" w=").append(std::to_string(panel->Width));
-    return v;
+  switch (kind) {
+    case Kind::Panel: {
+      auto* panel = static_cast<TPanel*>(c);
+      out += ColorName(panel->Color);
+      if (!panel->Caption.empty()) {
+        out += ' ';
+        AppendQuoted(out, panel->Caption, cs);
+      }
+      auto [it, fresh] = FirstWidths().emplace(c, panel->Width);
+      if (!fresh && it->second != panel->Width)
+        out.append(" w=").append(std::to_string(panel->Width));
+      return;
+    }
+    case Kind::Text:
+      return AppendQuoted(out, c->Caption, cs);
+    case Kind::Radio:
+      out += static_cast<TRadioButton*>(c)->Checked ? "(*)" : "( )";
+      return;
+    case Kind::Check:
+      out += static_cast<TCheckBox*>(c)->Checked ? "[x]" : "[ ]";
+      return;
+    case Kind::Edit:
+      return AppendQuoted(out, static_cast<TEdit*>(c)->Text, cs);
+    case Kind::Button:
+      out.append("[").append(ToUtf8(StripAccelerator(c->Caption), cs)).append("]");
+      return;
+    case Kind::Progress: {
+      auto* bar = static_cast<TProgressBar*>(c);
+      out.append(std::to_string(bar->Position.get())).append("/");
+      if (bar->Min != 0) out.append(std::to_string(bar->Min.get())).append("..");
+      out.append(std::to_string(bar->Max.get()));
+      return;
+    }
+    case Kind::Nothing:
+      return;
   }
-  if (dynamic_cast<TLabel*>(c) || dynamic_cast<TStaticText*>(c)) return Quoted(c->Caption, cs);
-  if (auto* radio = dynamic_cast<TRadioButton*>(c)) return radio->Checked ? "(*)" : "( )";
-  if (auto* check = dynamic_cast<TCheckBox*>(c)) return check->Checked ? "[x]" : "[ ]";
-  if (auto* edit = dynamic_cast<TEdit*>(c)) return Quoted(edit->Text, cs);
-  if (dynamic_cast<TButton*>(c) || dynamic_cast<TSpeedButton*>(c))
-    return std::string("[").append(ToUtf8(StripAccelerator(c->Caption), cs)).append("]");
-  if (auto* bar = dynamic_cast<TProgressBar*>(c)) {
-    std::string v = std::to_string(bar->Position.get()) + "/";
-    if (bar->Min != 0) v.append(std::to_string(bar->Min.get())).append("..");
-    return v + std::to_string(bar->Max.get());
-  }
-  return "";
 }
 
 void DescribeChildren(const TWinControl* parent, std::string& out) {
   for (int i = 0; i < parent->ControlCount(); ++i) {
     TControl* c = parent->Controls(i);
     if (!c->Visible) continue;
-    std::string value = c->Name.empty() ? "" : ValueOf(c);
-    if (!value.empty()) {
-      out.append(" ").append(c->Name).append("=").append(value);
-      if (!c->EnabledChain()) out += "(off)";
+    const ClassOfControl type = ClassOf(c);
+    if (!c->Name.empty()) {
+      const size_t start = out.size();
+      out.append(" ").append(c->Name).append("=");
+      const size_t value = out.size();
+      AppendValueOf(c, type.kind, out);
+      if (out.size() == value)
+        out.resize(start);
+      else if (!c->EnabledChain())
+        out += "(off)";
     }
-    if (auto* w = dynamic_cast<TWinControl*>(c)) DescribeChildren(w, out);
+    if (type.holdsControls) DescribeChildren(static_cast<TWinControl*>(c), out);
   }
 }
 
@@ -111,6 +172,7 @@ void ForgetDescribed(const TControl* c) {
 
 std::string DescribeScreen() {
   std::string out;
+  out.reserve(512);  // a main window's line, without growing it step by step
   if (!Application) return out;
   TForm* main = Application->MainForm;
   if (main && main->Visible) DescribeForm(main, out);

@@ -9,15 +9,16 @@
 namespace vcl {
 
 std::string HostPath(const std::string& fileName) {
-  std::string path = fileName;
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return pc::FileInAnyCase(path);
+  return pc::FileInAnyCase(pc::SlashedPath(fileName));
 }
 
 std::string FullPath(const std::string& fileName) {
+  return FullHostPath(HostPath(fileName), fileName);
+}
+
+std::string FullHostPath(const std::string& hostPath, const std::string& fileName) {
   std::error_code ec;
-  std::filesystem::path full = std::filesystem::absolute(HostPath(fileName), ec);
+  std::filesystem::path full = std::filesystem::absolute(hostPath, ec);
   return ec ? fileName : full.string();
 }
 

@@ -6,6 +6,7 @@
 
 #include "Classes.hpp"
 #include "hostpath.h"
+#include "pc/host_files.h"
 
 int TStream::GetSize() {
   const int position = Seek(0, soFromCurrent);
@@ -23,12 +24,11 @@ void TStream::WriteBuffer(const void* buffer, int count) {
 }
 
 TFileStream::TFileStream(const AnsiString& fileName, unsigned short mode) {
-  const std::string path = vcl::HostPath(fileName);
-  struct stat info;
-  const bool isDir = ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
   if (mode == fmCreate) {
-    if (!isDir) fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw EFCreateError("Cannot create file " + vcl::FullPath(fileName));
+    // A folder of that name refuses to be opened for writing.
+    const std::string path = vcl::HostPath(fileName);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw EFCreateError("Cannot create file " + vcl::FullHostPath(path, fileName));
     return;
   }
   int flags = O_CLOEXEC;
@@ -43,7 +43,17 @@ TFileStream::TFileStream(const AnsiString& fileName, unsigned short mode) {
       flags |= O_RDONLY;
       break;
   }
-  if (!isDir) fd_ = ::open(path.c_str(), flags);
+  // The name as given is nearly always right; another case is looked for only when it is
+  // not there.
+  fd_ = ::open(pc::SlashedPath(fileName).c_str(), flags);
+  if (fd_ < 0 && (errno == ENOENT || errno == ENOTDIR))
+    fd_ = ::open(vcl::HostPath(fileName).c_str(), flags);
+  struct stat info;
+  if (fd_ >= 0 && (flags & O_ACCMODE) == O_RDONLY && ::fstat(fd_, &info) == 0 &&
+      S_ISDIR(info.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+  }
   if (fd_ < 0) throw EFOpenError("Cannot open file " + vcl::FullPath(fileName));
 }
 

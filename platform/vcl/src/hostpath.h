@@ -10,5 +10,7 @@ namespace vcl {
 std::string HostPath(const std::string& fileName);
 // The absolute form of a name, for messages that quote the full path.
 std::string FullPath(const std::string& fileName);
+// The same for a name whose host path was just looked up.
+std::string FullHostPath(const std::string& hostPath, const std::string& fileName);
 
 }  // namespace vcl

@@ -190,6 +190,15 @@ TEST_F(ApplicationRun, MachineOptionNamesTheProfile) {
   unsetenv("VORNAK_MACHINE");
 }
 
+// Captions show in double quotes in UTF-8, with what would break the line escaped.
+TEST_F(ApplicationRun, CaptionsShowQuotedWithQuotesBackslashesAndControlBytesEscaped) {
+  TIndicatorForm* form = Create<TIndicatorForm>();
+  form->Show();
+  form->laSignal->Caption = "say \"\xE8\" \\ \x01";  // Windows-1252
+  const std::string line = vcl::DescribeScreen();
+  EXPECT_NE(line.find("laSignal=\"say \\\"\xC3\xA8\\\" \\\\ \\x01\""), std::string::npos) << line;
+}
+
 TEST_F(ApplicationRun, MinimisedStateIsShown) {
   TIndicatorForm* form = Create<TIndicatorForm>();
   form->WindowState = wsMinimized;
