@@ -27,8 +27,10 @@ std::string TimeStamp() {
   return buf;
 }
 
-// Wall clock: how long after one wake-up posted messages wait for the next.
-constexpr int64_t kMessageBatch = 100'000;
+// Wall clock: how long after one wake-up posted messages wait for the next. One field
+// (20 ms): a busy service changes 16 pages a second, and each page the window stores is a
+// round trip of messages with the capture thread; at 100 ms it managed 11.
+constexpr int64_t kMessageBatch = 20'000;
 
 class Headless : public Frontend {
  public:
