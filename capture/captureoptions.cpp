@@ -12,3 +12,7 @@ TMagazineMode MagazineModeFromKey(const AnsiString& value) {
 TPageTextMode PageTextModeFromKey(const AnsiString& value) {
   return LowerCase(Trim(value)) == "utf8" ? TPageTextMode::Utf8 : TPageTextMode::Czech;
 }
+
+TReceptionMode ReceptionModeFromKey(const AnsiString& value) {
+  return LowerCase(Trim(value)) == "mend" ? TReceptionMode::Mend : TReceptionMode::Strict;
+}

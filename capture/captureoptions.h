@@ -1,5 +1,6 @@
-// How the capture program reads the service: the GENERAL keys MAGAZINES and TEXT of the
-// configuration file. The defaults suit the Czech service the program was made for.
+// How the capture program reads the service: the GENERAL keys MAGAZINES, TEXT and
+// RECEPTION of the configuration file. The defaults suit the Czech service the program was made
+// for.
 #ifndef CAPTURE_CAPTUREOPTIONS_H
 #define CAPTURE_CAPTUREOPTIONS_H
 
@@ -24,8 +25,19 @@ enum class TPageTextMode {
   Utf8,
 };
 
+// What is done with reception errors.
+enum class TReceptionMode {
+  // Addresses decode only when received exactly; a page waits for a reception without a
+  // single parity error in its text rows.
+  Strict,
+  // Addresses with one wrong bit are corrected; each reception of a subpage is merged
+  // into what is held, so errors are outvoted instead of withholding the page.
+  Mend,
+};
+
 // The key's value, case and surrounding blanks ignored; anything else gives the default.
 TMagazineMode MagazineModeFromKey(const AnsiString& value);
 TPageTextMode PageTextModeFromKey(const AnsiString& value);
+TReceptionMode ReceptionModeFromKey(const AnsiString& value);
 
 #endif

@@ -101,6 +101,15 @@ void AddSubPage(TPages* store, TSubPage* subPage) {
   MergeSubPage(page, owned.release());
 }
 
+TSubPage* FindSubPage(TPages* store, int pageNumber, int subPageNumber) {
+  store->SearchKey->PageNumber = pageNumber;
+  int index;
+  if (!store->Search(store->SearchKey.get(), index)) return nullptr;
+  TPage* page = store->Page(index);
+  page->SearchKey->SubPageNumber = subPageNumber;
+  return page->Search(page->SearchKey.get(), index) ? page->SubPage(index) : nullptr;
+}
+
 void MergeSubPage(TPage* page, TSubPage* subPage) {
   std::unique_ptr<TSubPage> owned(subPage);
   page->SearchKey->SubPageNumber = subPage->SubPageNumber;

@@ -70,6 +70,8 @@ extern TDateTime PageLife;
 
 // Files a new subpage (ownership passes) under its page, creating the page if needed.
 void AddSubPage(TPages* store, TSubPage* subPage);
+// The subpage filed under these numbers, or null.
+TSubPage* FindSubPage(TPages* store, int pageNumber, int subPageNumber);
 // Keeps an identical version (refreshing its stamp) or replaces it; queues a snapshot
 // on a change. Ownership of subPage passes.
 void MergeSubPage(TPage* page, TSubPage* subPage);

@@ -49,7 +49,8 @@ const std::array<PlainCell, 256>& PlainCells() {
     for (int byte = 0; byte < 256; ++byte) {
       int code = parity[byte];
       const int8_t run = code >= 0x10 && code <= 0x17 ? 1 : code >= 0x00 && code <= 0x07 ? -1 : 0;
-      if (code < 0x20) code = 0x20;
+      // A parity error, which only a mended page holds: no good copy of it came.
+      if (code < 0x20 || code == 255) code = 0x20;
       if (NationalChars[code] != 0) code = NationalChars[code];
       made[byte] = {static_cast<char>(code), run};
     }
@@ -92,7 +93,7 @@ void AppendRowUtf8(AnsiString& line, const uint8_t* data, int nationalOption) {
     const int code = parity[data[i]];
     char32_t shown;
     if (code == 255) {
-      shown = U'\uFFFD';  // a parity error; stored pages have none in their text rows
+      shown = U'\uFFFD';  // a parity error: no good copy of it came
     } else if (code < 0x20) {
       if (code == 0x1E) hold = true;  // takes effect at its own cell
       shown = hold && graphics ? MosaicChar(held) : U' ';

@@ -7,6 +7,7 @@
 // them (EN 300 706, 7.2.1): there each magazine has a page in progress of its own, a
 // row joins its magazine's page and a header ends only its magazine's page, unless
 // (in auto mode) the header says with C11 that the magazines come one after the other.
+#include "mendedpacket.h"
 #include "paritytable.h"
 #include "vornakth.h"
 
@@ -128,9 +129,24 @@ void tvornak::HandleHeader(const DecodedPacket& header) {
 }
 
 void tvornak::EndPage(TPageInProgress& page) {
-  if (!page.Discard && RowsComplete(page) && IsStoredPage(page.CurPage))
-    AddSubPage(Pages, new TSubPage(page.CurPage, page.CurSubPage, page.Collected, page.RowBuffer));
+  if (!page.Discard && IsStoredPage(page.CurPage)) {
+    if (Reception == TReceptionMode::Mend)
+      AddSubPage(Pages,
+                 Mender.Merge(FindSubPage(Pages, page.CurPage, page.CurSubPage), page.CurPage,
+                              page.CurSubPage, page.RowBuffer, page.Collected));
+    else if (RowsComplete(page))
+      AddSubPage(Pages,
+                 new TSubPage(page.CurPage, page.CurSubPage, page.Collected, page.RowBuffer));
+  }
   page.Discard = true;
+}
+
+void tvornak::AbandonAfterLostHeader(int magazine) {
+  if (magazine == kAnyMagazine || Magazines == TMagazineMode::Serial) {
+    for (TPageInProgress& page : InProgress) page.Discard = true;
+    return;
+  }
+  PageOf(magazine).Discard = true;
 }
 
 void tvornak::OfferHeaderText(const DecodedPacket& header) {

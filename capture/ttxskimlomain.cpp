@@ -123,6 +123,7 @@ void __fastcall TVornakMainForm::FormCreate(TObject*) {
   }
   CaptureThread->Window = Handle;
   CaptureThread->Magazines = MagazineModeFromKey(Ini->ReadString("GENERAL", "MAGAZINES", ""));
+  CaptureThread->Reception = ReceptionModeFromKey(Ini->ReadString("GENERAL", "RECEPTION", ""));
   PageText = PageTextModeFromKey(Ini->ReadString("GENERAL", "TEXT", ""));
 
   tmStoreData->Enabled = true;

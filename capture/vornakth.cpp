@@ -1,6 +1,8 @@
 // The capture thread's life and its message protocol.
 #include "vornakth.h"
 
+#include "mendedpacket.h"
+
 tvornak* CaptureThread = nullptr;
 
 namespace {
@@ -62,16 +64,28 @@ void tvornak::Execute() {
   // Packets come first: requests are looked at only when the library has none, and
   // the request to end only after that.
   for (;;) {
-    DecodedPacket record;
-    while (VornakPacketReady()) {
-      VornakGetPacket(&record);
-      ProcessRecord(record);
-    }
+    while (VornakPacketReady()) TakePacket();
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) HandleMessage(msg);
     Sleep(kIdleSleepMs);
     if (Terminated) return;
   }
+}
+
+void tvornak::TakePacket() {
+  if (Reception == TReceptionMode::Strict) {
+    DecodedPacket record;
+    VornakGetPacket(&record);
+    ProcessRecord(record);
+    return;
+  }
+  // Correcting an address needs the bytes as received, which the library's decoding
+  // does not keep.
+  TVornakPacket received;
+  VornakGetHWPacket(&received);
+  const TMendedPacket mended = MendPacket(received.TTXPacket);
+  if (mended.lostHeaderOf != kNoLostHeader) AbandonAfterLostHeader(mended.lostHeaderOf);
+  ProcessRecord(mended.record);
 }
 
 void tvornak::HandleMessage(const MSG& msg) {
@@ -98,6 +112,7 @@ void tvornak::HandleMessage(const MSG& msg) {
     }
     case WM_PURGE:
       PurgePages(Pages);
+      if (Reception == TReceptionMode::Mend) Mender.ForgetMissing(Pages);
       break;
     case WM_TUNE:
       VornakSetTuner(static_cast<int32_t>(msg.lParam));

@@ -20,6 +20,7 @@
 
 #include "captureoptions.h"
 #include "pagestore.h"
+#include "receptionmender.h"
 #include "threadmessages.h"
 
 // One page being collected: RowBuffer[0] is its header, the rest its packets in order
@@ -54,10 +55,14 @@ class tvornak : public TThread {
   uint16_t BadPackets = 0;
   // Which rows make up a page; set before the thread is resumed.
   TMagazineMode Magazines = TMagazineMode::Serial;
+  // What is done with reception errors; set before the thread is resumed.
+  TReceptionMode Reception = TReceptionMode::Strict;
   // The row assembler: the page in progress of each magazine, by magazine byte (0 is
   // magazine 8). In serial mode only the first is used, whatever the magazine.
   TPageInProgress InProgress[kMagazines];
   TPages* Pages = nullptr;
+  // In mend mode: what each subpage's receptions have brought, merged.
+  TReceptionMender Mender;
   // The header text mailbox: 32 characters, filled by the capture thread only while
   // empty, emptied by TakeHeader.
   AnsiString HeaderText;
@@ -72,12 +77,19 @@ class tvornak : public TThread {
   void Execute() override;
 
  private:
+  // The next packet, decoded by the library or, in mend mode, here with error correction.
+  void TakePacket();
   void ProcessRecord(const DecodedPacket& record);
   void HandleHeader(const DecodedPacket& header);
   // The page in progress that a packet of this magazine belongs to.
   TPageInProgress& PageOf(int magazine);
-  // Files the page when it was collected whole and intact, and drops its rows.
+  // Files the page when it was collected whole and intact (in mend mode: merges it into
+  // what is held), and drops its rows.
   void EndPage(TPageInProgress& page);
+  // Mend mode: a packet whose address could not be read may have been the header that
+  // ended a page in progress; the rows collected since would go to the wrong page, so
+  // the reception is dropped (what is held stays).
+  void AbandonAfterLostHeader(int magazine);
   void OfferHeaderText(const DecodedPacket& header);
   void HandleMessage(const MSG& msg);
 

@@ -37,7 +37,8 @@ class Rig {
   static constexpr const char* kFirmware = "system32/KELDRIN.BIN";
 
   // `profile` is the whole machine profile; the default is the virtual test machine.
-  explicit Rig(const std::string& profile = "", TMagazineMode magazines = TMagazineMode::Serial)
+  explicit Rig(const std::string& profile = "", TMagazineMode magazines = TMagazineMode::Serial,
+               TReceptionMode reception = TReceptionMode::Strict)
       : machine_(profile.empty()
                      ? std::make_unique<pc::testing::VirtualMachine>(
                            "", pc::testing::TestMachine::Files{{kFirmware, "abc"}})
@@ -48,9 +49,11 @@ class Rig {
         window(win32::CreateWindowHandle()) {
     thread->Window = window;
     thread->Magazines = magazines;
+    thread->Reception = reception;
     thread->Resume();
   }
-  explicit Rig(TMagazineMode magazines) : Rig("", magazines) {}
+  explicit Rig(TMagazineMode magazines, TReceptionMode reception = TReceptionMode::Strict)
+      : Rig("", magazines, reception) {}
   ~Rig() {
     delete thread;
     win32::DestroyWindowHandle(window);

@@ -4,7 +4,7 @@
 
 namespace {
 
-// The two keys as written in the configuration file; a mistake gives the default, which
+// The keys as written in the configuration file; a mistake gives the default, which
 // is how the program behaved before the keys existed.
 TEST(CaptureOptions, KeysAndTheirDefaults) {
   const std::pair<const char*, TMagazineMode> magazines[] = {
@@ -20,6 +20,14 @@ TEST(CaptureOptions, KeysAndTheirDefaults) {
       {"utf-8", TPageTextMode::Czech}, {"", TPageTextMode::Czech},
   };
   for (const auto& [value, mode] : texts) EXPECT_EQ(PageTextModeFromKey(value), mode) << value;
+
+  const std::pair<const char*, TReceptionMode> receptions[] = {
+      {"strict", TReceptionMode::Strict}, {"mend", TReceptionMode::Mend},
+      {" Mend ", TReceptionMode::Mend},   {"mended", TReceptionMode::Strict},
+      {"", TReceptionMode::Strict},
+  };
+  for (const auto& [value, mode] : receptions)
+    EXPECT_EQ(ReceptionModeFromKey(value), mode) << value;
 }
 
 }  // namespace

@@ -251,6 +251,40 @@ TEST(CaptureThread, HeaderTextWaitsInItsMailbox) {
   EXPECT_EQ(text, "P89A" + std::string(28, ' '));
 }
 
+// A packet sent with its two address bytes XORed with `flip`.
+void FeedFlipped(Rig& rig, const DecodedPacket& p, uint8_t flip0, uint8_t flip1) {
+  const uint8_t first = testpackets::Ham(p.Magazine | (p.Row & 1) << 3);
+  const uint8_t second = testpackets::Ham(p.Row >> 1);
+  rig.tele->QueueRaw(first ^ flip0, second ^ flip1, p.Data);
+}
+
+// With RECEPTION=mend, an address with one wrong bit is read and counted as good, a page
+// with a damaged character is filed, and an address that cannot be read but may have been
+// a header drops the reception it may have ended. Strict reception files only that one.
+TEST(CaptureThread, MendsAddressesAndFilesDamagedPages) {
+  for (TReceptionMode mode : {TReceptionMode::Strict, TReceptionMode::Mend}) {
+    Rig rig(TMagazineMode::Serial, mode);
+    rig.Ask(WM_GETQUALITY);
+    rig.Run();
+    Feed(rig, Page(0x100, 0));
+    FeedFlipped(rig, PageHeader(0x1A5), 0x40, 0);
+    FeedFlipped(rig, WithBadParity(Row(1, "one")), 0, 0x01);
+    FeedFlipped(rig, Row(2, "two"), 0x80, 0x00);
+    Feed(rig, Page(0x1B0, 1));
+    FeedFlipped(rig, Row(1, "lost header?"), 0x03, 0);  // row 0 or 1 of any magazine
+    Feed(rig, Page(0x7FE, 0));
+    rig.Ask(WM_GETQUALITY);
+    rig.Run();
+    const std::vector<MSG> quality = rig.Take(WM_QUALITY);
+    ASSERT_EQ(quality.size(), 2u);
+    const bool mend = mode == TReceptionMode::Mend;
+    EXPECT_EQ(quality[1].wParam, mend ? 7u : 4u);
+    EXPECT_EQ(quality[1].lParam, mend ? 1 : 4);
+    EXPECT_EQ(rig.Snapshots(), std::vector<std::string>{mend ? "1A5 0/3" : "1B0 0/2"})
+        << (mend ? "mend" : "strict");
+  }
+}
+
 TEST(CaptureThread, AnswersCountersAndTunes) {
   Rig rig;
   // Packets come before requests: the request was posted first, yet it counts them all.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "capture_rig.h"
 #include "chain.h"
 #include "packets.h"
+#include "page_rows.h"
 #include "pc/clock.h"
 #include "recording.h"
 
@@ -125,6 +127,37 @@ TEST(CaptureChain, RecordingArrivesAsRecorded) {
   // again while their snapshots wait, and each waiting page is written once.
   EXPECT_EQ(chained.files, player.files);
   EXPECT_EQ(chained.good + chained.bad, packets);
+}
+
+// The 2006 recording looped for 240 s of machine time (three passes) with one bit in a
+// thousand received wrong, a weak signal: with RECEPTION=mend the page files keep at least
+// 99 % of the rows of text that those of a clean reception hold, and at most 0.1 % of the
+// rows they show are texts the clean reception never held on that row of that page.
+TEST(CaptureChain, MendsAWeakSignal) {
+  const std::string source = "t42:" + std::string(E2E_TEST_DATA) + "/bbc1-ceefax-2006-01-22.t42";
+  constexpr int64_t kPlayed = 240 * 1000;
+
+  teste2e::PageFiles cleanFiles;
+  std::set<teste2e::TextRow> everHeld;
+  {
+    teste2e::Chain clean({source, 0, 1, TMagazineMode::Auto});
+    ASSERT_EQ(clean.OpenResult(), 0);
+    clean.player->onWrite = [&](int page, const std::string& text) {
+      teste2e::AddRows(page, text, everHeld);
+    };
+    clean.player->Play(kPlayed);
+    cleanFiles = clean.player->files;
+  }
+  teste2e::Chain weak({source, 1e-3, 26, TMagazineMode::Auto, TReceptionMode::Mend});
+  ASSERT_EQ(weak.OpenResult(), 0);
+  weak.player->Play(kPlayed);
+
+  const teste2e::RowScore score = teste2e::Score(cleanFiles, everHeld, weak.player->files);
+  EXPECT_GT(score.rows, 5000u);
+  EXPECT_GE(score.KeptShare(), 0.99) << score.kept << " of " << score.rows;
+  EXPECT_LE(score.ForeignShare(), 0.001) << score.foreign << " of " << score.shown;
+  std::printf("kept %zu of %zu rows, %zu of %zu shown never held\n", score.kept, score.rows,
+              score.foreign, score.shown);
 }
 
 }  // namespace

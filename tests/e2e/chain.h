@@ -21,6 +21,8 @@ struct ChainSettings {
   std::string source = "builtin";  // the station's programme, as the profile gives it
   double noise = 0;                // bit error rate of the reception
   uint64_t seed = 1;
+  TMagazineMode magazines = TMagazineMode::Serial;
+  TReceptionMode reception = TReceptionMode::Strict;
 };
 
 class Chain {
@@ -37,6 +39,8 @@ class Chain {
             {"system32/KELDRIN.BIN", std::string(image.begin(), image.end())},
             {"system.reg", TeleService()}});
     thread_ = std::make_unique<tvornak>(-1);
+    thread_->Magazines = settings.magazines;
+    thread_->Reception = settings.reception;
     player = std::make_unique<WindowPlayer>(thread_.get(), kStationKHz);
   }
   ~Chain() {

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -82,6 +83,8 @@ class WindowPlayer {
   TPageTextMode text = TPageTextMode::Czech;
   // Page number to the text of its file; a page whose last snapshot was empty has none.
   std::map<int, std::string> files;
+  // Called with each page file written, as it is written.
+  std::function<void(int page, const std::string& text)> onWrite;
   // Page number to the snapshot its file was written from.
   std::map<int, std::unique_ptr<TPage>> pages;
   int snapshots = 0;
@@ -109,6 +112,7 @@ class WindowPlayer {
         pages.erase(page->PageNumber);
       } else {
         files[page->PageNumber] = RenderPage(page.get(), text);
+        if (onWrite) onWrite(page->PageNumber, files[page->PageNumber]);
         pages[page->PageNumber] = std::move(page);
       }
       if (msg.lParam > 1) Post(WM_GETPAGE);
