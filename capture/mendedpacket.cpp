@@ -24,8 +24,8 @@ TMendedPacket MendPacket(const uint8_t* ttx) {
     record.Magazine = ttx[0];
     record.Row = VORNAK_ROW_BAD_ADDRESS;
     // Row 0 needs R1 to R5 all clear; whatever part was read says whether it can be.
-    const bool rowMayBe0 = (first == kHammingRejected || first < 8) &&
-                           (second == kHammingRejected || second == 0);
+    const bool rowMayBe0 =
+        (first == kHammingRejected || first < 8) && (second == kHammingRejected || second == 0);
     if (!rowMayBe0)
       mended.lostHeaderOf = kNoLostHeader;
     else

@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr int kSubcodeS2 = 3;       // header data byte with C4 in its top bit
-constexpr int kEraseBit = 8;        // C4 (erase page)
+constexpr int kSubcodeS2 = 3;            // header data byte with C4 in its top bit
+constexpr int kEraseBit = 8;             // C4 (erase page)
 constexpr int kControlBytes[] = {6, 7};  // C7 to C14, the national option among them
 
 bool ErasesPage(const DecodedPacket& header) {

@@ -34,8 +34,10 @@ TEST(Hamming84, EveryByteDecodesToItsNearestCodeword) {
   int corrected = 0, rejected = 0;
   for (int byte = 0; byte < 256; ++byte) {
     EXPECT_EQ(Hamming84Corrected()[byte], Nearest(byte)) << "byte " << byte;
-    if (Hamming84Corrected()[byte] == kHammingRejected) ++rejected;
-    else ++corrected;
+    if (Hamming84Corrected()[byte] == kHammingRejected)
+      ++rejected;
+    else
+      ++corrected;
   }
   // 16 codewords, each with 8 neighbours one bit away; the other 112 bytes are rejected.
   EXPECT_EQ(corrected, 16 * 9);
@@ -46,8 +48,8 @@ TEST(Hamming84, EveryByteDecodesToItsNearestCodeword) {
 // A clean packet: a header of page 2C7, subcode 3A51 with C4 set, control bytes 5 and 9.
 std::vector<uint8_t> CleanHeader() {
   std::vector<uint8_t> ttx(42, 0x20);
-  ttx[0] = Ham(2);   // magazine 2, R1 clear
-  ttx[1] = Ham(0);   // R2 to R5
+  ttx[0] = Ham(2);  // magazine 2, R1 clear
+  ttx[1] = Ham(0);  // R2 to R5
   const int digits[8] = {7, 0xC, 1, 5 | 8, 0xA, 3, 5, 9};
   for (int i = 0; i < 8; ++i) ttx[2 + i] = Ham(digits[i]);
   return ttx;
@@ -63,9 +65,9 @@ TEST(Hamming84, MendsEachFieldOfAHeader) {
   ASSERT_EQ(reference.record.Magazine, 2);
   ASSERT_EQ(0, std::memcmp(reference.record.Data, clean.data() + 2, 40));
 
-  const char* const fields[10] = {"magazine and R1", "R2 to R5", "page units", "page tens",
-                                  "S1", "S2 and C4", "S3", "S4, C5 and C6", "C7 to C10",
-                                  "C11 to C14"};
+  const char* const fields[10] = {
+      "magazine and R1", "R2 to R5", "page units",    "page tens", "S1",
+      "S2 and C4",       "S3",       "S4, C5 and C6", "C7 to C10", "C11 to C14"};
   for (int at = 0; at < 10; ++at) {
     for (int mask = 1; mask < 256; ++mask) {
       const int flips = std::popcount(unsigned(mask));
@@ -123,10 +125,10 @@ TEST(Hamming84, SaysWhoseHeaderAnUnreadableAddressMayHaveBeen) {
     uint8_t first, second;
     int lostHeaderOf;
   } const cases[] = {
-      {Ham(5), kUnreadable, 5},                       // row 0 or an even row of magazine 5
-      {Ham(5 | 8), kUnreadable, kNoLostHeader},       // R1 set: an odd row
-      {kUnreadable, Ham(0), kAnyMagazine},            // row 0 or 1 of any magazine
-      {kUnreadable, Ham(4), kNoLostHeader},           // row 8 or 9
+      {Ham(5), kUnreadable, 5},                  // row 0 or an even row of magazine 5
+      {Ham(5 | 8), kUnreadable, kNoLostHeader},  // R1 set: an odd row
+      {kUnreadable, Ham(0), kAnyMagazine},       // row 0 or 1 of any magazine
+      {kUnreadable, Ham(4), kNoLostHeader},      // row 8 or 9
       {kUnreadable, kUnreadable, kAnyMagazine},
   };
   for (const Case& c : cases) {

@@ -114,6 +114,9 @@ TEST_F(ReceptionMender, WeighsTheCopiesOfARow) {
       {"and not when the held one came between",
        {Row(1, clean), Row(1, clean), twoBitsWrong, Row(1, clean), twoBitsWrong},
        "Arsenal 2 Chelsea 1"},
+      {"a version seen before is merged with its own copies (a carousel of texts)",
+       {Damaged(1, clean, {1}), Row(1, "Leeds 0 Fulham 0"), Damaged(1, clean, {2})},
+       "Arsenal 2 Chelsea 1"},
       {"against a character held once, the newer copy wins",
        {twoBitsWrong, Row(1, clean)},
        "Arsenal 2 Chelsea 1"},
@@ -127,7 +130,10 @@ TEST_F(ReceptionMender, WeighsTheCopiesOfARow) {
 
 TEST_F(ReceptionMender, AGapIsAReplacementCharacterInUtf8) {
   Receive({Damaged(1, "abc", {1})});
-  EXPECT_EQ(Line(1, TPageTextMode::Utf8), "a\xEF\xBF\xBD" "c" + std::string(37, ' '));
+  EXPECT_EQ(Line(1, TPageTextMode::Utf8),
+            "a\xEF\xBF\xBD"
+            "c" +
+                std::string(37, ' '));
 }
 
 // A seeded reception of `rows` with each bit flipped at `rate`; two flips in one byte
