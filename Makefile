@@ -8,6 +8,9 @@
 PACKAGES := g++ cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev \
             clang clang-format libclang-rt-14-dev libfltk1.3-dev xvfb xauth
 
+# Only for make bench: libzvbi, the peer that the reception benchmark measures ours beside.
+BENCH_PACKAGES := libzvbi-dev pkg-config
+
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
@@ -17,7 +20,7 @@ all: build
 
 deps:
 	@missing=""; \
-	for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	for p in $(PACKAGES) $(EXTRA_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
 	  if [ "$$(id -u)" = 0 ]; then sudo=""; else sudo="sudo"; fi; \
@@ -61,7 +64,8 @@ test-fuzz: deps
 	cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS) tele keldrin_bin vornakm_vxd
 	bash scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
-bench: deps
+bench:
+	$(MAKE) --no-print-directory deps EXTRA_PACKAGES="$(BENCH_PACKAGES)"
 	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVORNAK_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	@bash scripts/bench.sh build-bench
