@@ -203,8 +203,9 @@ bool RecordingReception() {
     }
   }
 #ifndef HAVE_ZVBI
-  std::printf("\n  libzvbi (pkg-config zvbi-0.2) was not found when this was built: no peer "
-              "column (make bench installs libzvbi-dev)\n");
+  std::printf(
+      "\n  libzvbi (pkg-config zvbi-0.2) was not found when this was built: no peer "
+      "column (make bench installs libzvbi-dev)\n");
 #endif
   PrintTable(rows, rows[1].scores.empty() ? 0 : rows[1].scores[0].rows);
   return CheckTargets(rows[1].scores);
@@ -235,6 +236,9 @@ bool BuiltinWithNoise() {
     std::printf("  seed %llu: %d of %zu page files as the clean run's (%zu files)  %s\n",
                 static_cast<unsigned long long>(seed), equal, clean.size(), noisy.size(),
                 same ? "met" : "NOT MET");
+    for (const auto& [page, text] : noisy)
+      if (!clean.count(page) || clean.at(page) != text)
+        std::printf("    page %03X differs:\n%s\n", page, text.c_str());
     all = all && same;
   }
   return all;

@@ -1,7 +1,7 @@
 // libzvbi's page cache as a peer receiver, fed the same packets as ours: every frame's
-// packets (two fields of sixteen) go to vbi_decode, each page it reports received is read back through
-// vbi_fetch_vt_page, and its subpages, rows 1 to 24, become a page file of our shape
-// (24 lines of 40 characters per subpage, UTF-8). Only the library's public API is used.
+// packets (two fields of sixteen) go to vbi_decode, each page it reports received is read back
+// through vbi_fetch_vt_page, and its subpages, rows 1 to 24, become a page file of our shape (24
+// lines of 40 characters per subpage, UTF-8). Only the library's public API is used.
 #ifndef BENCH_ZVBI_PEER_H
 #define BENCH_ZVBI_PEER_H
 

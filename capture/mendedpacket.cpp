@@ -9,6 +9,7 @@ namespace {
 // Header data bytes 0 to 7: page units and tens, subcode S1 to S4 with C4 to C6, and the
 // control bits C7 to C14 (EN 300 706, 9.3.1).
 constexpr int kHeaderDigits = 8;
+constexpr int kNumberDigits = 6;  // page units and tens, S1 to S4
 
 }  // namespace
 
@@ -36,9 +37,12 @@ TMendedPacket MendPacket(const uint8_t* ttx) {
   record.Row = uint8_t(2 * second + (first >> 3));
   mended.lostHeaderOf = kNoLostHeader;
   if (record.Row == 0) {
+    mended.numberMended = ttx[0] != Hamming84Codeword(first) || ttx[1] != Hamming84Codeword(second);
     for (int i = 0; i < kHeaderDigits; ++i) {
       const uint8_t d = hamming[record.Data[i]];
-      if (d != kHammingRejected) record.Data[i] = Hamming84Codeword(d);
+      if (d == kHammingRejected || record.Data[i] == Hamming84Codeword(d)) continue;
+      record.Data[i] = Hamming84Codeword(d);
+      if (i < kNumberDigits) mended.numberMended = true;
     }
   }
   return mended;

@@ -22,6 +22,9 @@ struct TMendedPacket {
   // For an address that could not be mended: the magazine whose header it may have been,
   // kAnyMagazine when that cannot be told, kNoLostHeader when it was no header.
   int lostHeaderOf;
+  // A header whose address, page or subcode digits had a wrong bit. Three wrong bits look
+  // like one and are mended into another value, so the number it names is less sure.
+  bool numberMended;
 };
 
 // `ttx` is the 42-byte packet: two address bytes, 40 data bytes.

@@ -26,9 +26,10 @@ void TReceptionMender::Seed(MendedSubPage& mended, const TSubPage& held) {
 }
 
 TSubPage* TReceptionMender::Merge(const TSubPage* held, int pageNumber, int subPageNumber,
-                                  const DecodedPacket* records, int count) {
+                                  const DecodedPacket* records, int count, bool numberSure) {
   std::unique_ptr<MendedSubPage>& mended = subPages_[{pageNumber, subPageNumber}];
-  if (held == nullptr || mended == nullptr) {
+  const bool waiting = held == nullptr && mended != nullptr && !mended->filed;
+  if (!waiting && (held == nullptr || mended == nullptr)) {
     mended = std::make_unique<MendedSubPage>();
     if (held != nullptr) Seed(*mended, *held);
   }
@@ -53,6 +54,8 @@ TSubPage* TReceptionMender::Merge(const TSubPage* held, int pageNumber, int subP
       if (Hamming84Corrected()[merged[0].Data[at]] == kHammingRejected)
         merged[0].Data[at] = held->Row(0)[kRowDataByte + at];
   }
+  if (held == nullptr && !waiting && !numberSure) return nullptr;
+  mended->filed = true;
   int rows = 1;
   for (int number = 1; number <= kTextRows; ++number) {
     if (!mended->rows[number].Held()) continue;
@@ -66,7 +69,7 @@ TSubPage* TReceptionMender::Merge(const TSubPage* held, int pageNumber, int subP
 
 void TReceptionMender::ForgetMissing(TPages* store) {
   for (auto it = subPages_.begin(); it != subPages_.end();) {
-    if (FindSubPage(store, it->first.first, it->first.second) == nullptr)
+    if (it->second->filed && FindSubPage(store, it->first.first, it->first.second) == nullptr)
       it = subPages_.erase(it);
     else
       ++it;

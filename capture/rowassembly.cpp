@@ -125,16 +125,18 @@ void tvornak::HandleHeader(const DecodedPacket& header) {
     page.Discard = true;
   }
   page.RowBuffer[0] = header;
+  page.NumberMended = numberMended_;
   page.Collected = 1;
 }
 
 void tvornak::EndPage(TPageInProgress& page) {
   if (!page.Discard && IsStoredPage(page.CurPage)) {
-    if (Reception == TReceptionMode::Mend)
-      AddSubPage(Pages,
-                 Mender.Merge(FindSubPage(Pages, page.CurPage, page.CurSubPage), page.CurPage,
-                              page.CurSubPage, page.RowBuffer, page.Collected));
-    else if (RowsComplete(page))
+    if (Reception == TReceptionMode::Mend) {
+      TSubPage* merged =
+          Mender.Merge(FindSubPage(Pages, page.CurPage, page.CurSubPage), page.CurPage,
+                       page.CurSubPage, page.RowBuffer, page.Collected, !page.NumberMended);
+      if (merged != nullptr) AddSubPage(Pages, merged);
+    } else if (RowsComplete(page))
       AddSubPage(Pages,
                  new TSubPage(page.CurPage, page.CurSubPage, page.Collected, page.RowBuffer));
   }

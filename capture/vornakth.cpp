@@ -85,6 +85,7 @@ void tvornak::TakePacket() {
   VornakGetHWPacket(&received);
   const TMendedPacket mended = MendPacket(received.TTXPacket);
   if (mended.lostHeaderOf != kNoLostHeader) AbandonAfterLostHeader(mended.lostHeaderOf);
+  numberMended_ = mended.numberMended;
   ProcessRecord(mended.record);
 }
 

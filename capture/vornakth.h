@@ -32,6 +32,7 @@ struct TPageInProgress {
   int CurSubPage = -1;
   int CurPage = 0;  // 0: none yet
   bool Discard = true;
+  bool NumberMended = false;  // mend mode: its header's number had a wrong bit
   DecodedPacket RowBuffer[kRowBufferSize];
 };
 
@@ -93,6 +94,8 @@ class tvornak : public TThread {
   void OfferHeaderText(const DecodedPacket& header);
   void HandleMessage(const MSG& msg);
 
+  // Mend mode: the packet being processed is a header whose number was mended.
+  bool numberMended_ = false;
   // HeaderText holds a text the window has not taken yet.
   std::atomic<bool> headerWaiting_{false};
 };

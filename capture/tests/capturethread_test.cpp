@@ -258,9 +258,11 @@ void FeedFlipped(Rig& rig, const DecodedPacket& p, uint8_t flip0, uint8_t flip1)
   rig.tele->QueueRaw(first ^ flip0, second ^ flip1, p.Data);
 }
 
-// With RECEPTION=mend, an address with one wrong bit is read and counted as good, a page
-// with a damaged character is filed, and an address that cannot be read but may have been
-// a header drops the reception it may have ended. Strict reception files only that one.
+// With RECEPTION=mend, an address with one wrong bit is read and counted as good, and a
+// page with a damaged character is filed: not at once, since its header had a wrong bit
+// too and no such page was held, but when it comes again. An address that cannot be read
+// but may have been a header drops the reception it may have ended. Strict reception
+// files only that reception.
 TEST(CaptureThread, MendsAddressesAndFilesDamagedPages) {
   for (TReceptionMode mode : {TReceptionMode::Strict, TReceptionMode::Mend}) {
     Rig rig(TMagazineMode::Serial, mode);
@@ -272,13 +274,14 @@ TEST(CaptureThread, MendsAddressesAndFilesDamagedPages) {
     FeedFlipped(rig, Row(2, "two"), 0x80, 0x00);
     Feed(rig, Page(0x1B0, 1));
     FeedFlipped(rig, Row(1, "lost header?"), 0x03, 0);  // row 0 or 1 of any magazine
+    Feed(rig, {PageHeader(0x1A5), WithBadParity(Row(1, "one"))});
     Feed(rig, Page(0x7FE, 0));
     rig.Ask(WM_GETQUALITY);
     rig.Run();
     const std::vector<MSG> quality = rig.Take(WM_QUALITY);
     ASSERT_EQ(quality.size(), 2u);
     const bool mend = mode == TReceptionMode::Mend;
-    EXPECT_EQ(quality[1].wParam, mend ? 7u : 4u);
+    EXPECT_EQ(quality[1].wParam, mend ? 9u : 6u);
     EXPECT_EQ(quality[1].lParam, mend ? 1 : 4);
     EXPECT_EQ(rig.Snapshots(), std::vector<std::string>{mend ? "1A5 0/3" : "1B0 0/2"})
         << (mend ? "mend" : "strict");

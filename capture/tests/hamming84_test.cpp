@@ -64,6 +64,7 @@ TEST(Hamming84, MendsEachFieldOfAHeader) {
   ASSERT_EQ(reference.record.Row, 0);
   ASSERT_EQ(reference.record.Magazine, 2);
   ASSERT_EQ(0, std::memcmp(reference.record.Data, clean.data() + 2, 40));
+  ASSERT_FALSE(reference.numberMended);
 
   const char* const fields[10] = {
       "magazine and R1", "R2 to R5", "page units",    "page tens", "S1",
@@ -79,6 +80,8 @@ TEST(Hamming84, MendsEachFieldOfAHeader) {
       if (flips == 1) {
         EXPECT_EQ(0, std::memcmp(&got.record, &reference.record, sizeof got.record));
         EXPECT_EQ(got.lostHeaderOf, kNoLostHeader);
+        // The control bits name no page; the address and digits do.
+        EXPECT_EQ(got.numberMended, at < 8);
       } else if (at < 2) {
         // An address: rejected with two, another row or magazine with three.
         if (flips == 2) {

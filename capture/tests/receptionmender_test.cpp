@@ -78,6 +78,18 @@ TEST_F(ReceptionMender, RowsPersistUntilThePageIsErased) {
   EXPECT_EQ(Line(4), Pad("four"));
 }
 
+// A subpage not held, named by a header whose number was mended, may be a number that
+// three wrong bits made up: it is filed when it comes again, with both receptions merged.
+TEST_F(ReceptionMender, ANumberMendedFilesANewSubpageWhenItComesAgain) {
+  const DecodedPacket header = PageHeader(kPage, kEraseSubcode);
+  const DecodedPacket first[] = {header, Damaged(1, "one", {0})};
+  EXPECT_EQ(mender.Merge(nullptr, kPage, 0, first, 2, /*numberSure=*/false), nullptr);
+  const DecodedPacket again[] = {header, Damaged(1, "one", {1})};
+  held.reset(mender.Merge(nullptr, kPage, 0, again, 2, /*numberSure=*/false));
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(Line(1), Pad("one"));
+}
+
 // Each case: receptions of row 1 one after another, and the line the file shows.
 struct RowCase {
   const char* rule;
