@@ -10,6 +10,7 @@
 // Then the built-in service with the card's Noise=0.001 for half an hour, five seeds, the
 // run ending 30 s after a minute began: every page file must equal the clean run's.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,7 +40,7 @@ constexpr int kPacketsPerField = 16;
 constexpr int64_t kPlayedSeconds = 240;
 constexpr int64_t kPackets = kPlayedSeconds * 50 * kPacketsPerField;
 constexpr double kRates[] = {1e-4, 3e-4, 1e-3};
-constexpr uint64_t kSeed = 26;
+uint64_t g_seed = 26;  // of the bit errors; a second argument sets it
 constexpr int kShownPage = 0x104;
 
 // The recording looped to 240 s of packets.
@@ -55,7 +56,7 @@ std::string LoopedRecording() {
 
 std::string Damaged(const std::string& clean, double rate) {
   std::string damaged = clean;
-  air::Noise noise(kSeed);
+  air::Noise noise(g_seed);
   air::PacketBytes packet;
   for (size_t at = 0; at < damaged.size(); at += kPacketSize) {
     std::copy_n(damaged.begin() + ptrdiff_t(at), kPacketSize, packet.begin());
@@ -175,8 +176,10 @@ bool RecordingReception() {
     std::printf("  the recording is missing\n");
     return false;
   }
-  std::printf("The 2006 recording, %lld s looped (three passes), MAGAZINES=auto, TEXT=czech:\n",
-              static_cast<long long>(kPlayedSeconds));
+  std::printf(
+      "The 2006 recording, %lld s looped (three passes), MAGAZINES=auto, TEXT=czech, bit errors "
+      "seeded %llu:\n",
+      static_cast<long long>(kPlayedSeconds), static_cast<unsigned long long>(g_seed));
   const Capture reference = Receive(clean, TReceptionMode::Strict);
 #ifdef HAVE_ZVBI
   const Capture peerReference = ReceiveByZvbi(clean);
@@ -246,9 +249,11 @@ bool BuiltinWithNoise() {
 
 }  // namespace
 
-// With "recording" or "builtin" as its argument, only that part runs.
+// With "recording" or "builtin" as its argument, only that part runs; after "recording",
+// a number seeds its bit errors.
 int main(int argc, char** argv) {
   const std::string only = argc > 1 ? argv[1] : "";
+  if (argc > 2) g_seed = std::strtoull(argv[2], nullptr, 10);
   bool met = true;
   if (only.empty() || only == "recording") met = RecordingReception() && met;
   if (only.empty() || only == "builtin") met = BuiltinWithNoise() && met;
