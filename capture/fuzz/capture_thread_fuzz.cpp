@@ -1,6 +1,6 @@
 // Fuzz target for the capture thread: any packets (42 bytes each, address bytes as
-// received) through the receiver library into a running thread, in the magazine mode the
-// input's length picks. The store it builds over all inputs must stay in order: pages by
+// received) through the receiver library into a running thread, in the magazine and
+// reception modes the input's length picks. The store it builds over all inputs must stay in order: pages by
 // number without duplicates, each page's subpages by number without duplicates, only pages
 // 100 to 899 and rows as many as a page in progress holds; at most one waiting snapshot per
 // page; and the quality counts must account for every packet.
@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Between inputs the thread waits for packets; on the virtual clock it does not run
   // while this one does.
   rig.thread->Magazines = kModes[size % 3];
+  rig.thread->Reception = size / 3 % 2 ? TReceptionMode::Mend : TReceptionMode::Strict;
   rig.Ask(WM_GETQUALITY);  // counts start from zero
   rig.Run();
   rig.answers.clear();
