@@ -1,7 +1,5 @@
 #include "receptionmender.h"
 
-#include <cstring>
-
 #include "hamming84.h"
 
 namespace {

@@ -136,9 +136,10 @@ void tvornak::EndPage(TPageInProgress& page) {
           Mender.Merge(FindSubPage(Pages, page.CurPage, page.CurSubPage), page.CurPage,
                        page.CurSubPage, page.RowBuffer, page.Collected, !page.NumberMended);
       if (merged != nullptr) AddSubPage(Pages, merged);
-    } else if (RowsComplete(page))
+    } else if (RowsComplete(page)) {
       AddSubPage(Pages,
                  new TSubPage(page.CurPage, page.CurSubPage, page.Collected, page.RowBuffer));
+    }
   }
   page.Discard = true;
 }

@@ -1,9 +1,9 @@
 // Fuzz target for the capture thread: any packets (42 bytes each, address bytes as
 // received) through the receiver library into a running thread, in the magazine and
-// reception modes the input's length picks. The store it builds over all inputs must stay in order: pages by
-// number without duplicates, each page's subpages by number without duplicates, only pages
-// 100 to 899 and rows as many as a page in progress holds; at most one waiting snapshot per
-// page; and the quality counts must account for every packet.
+// reception modes the input's length picks. The store it builds over all inputs must stay
+// in order: pages by number without duplicates, each page's subpages by number without
+// duplicates, only pages 100 to 899 and rows as many as a page in progress holds; at most
+// one waiting snapshot per page; and the quality counts must account for every packet.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
