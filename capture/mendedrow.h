@@ -13,6 +13,11 @@
 //   version and is shown as it came, except where it has parity errors: there the
 //   characters shown before stay until a good copy comes.
 // Where no good copy of a position has ever come, the row holds kGap.
+//
+// Why a vote and versions: on the 2006 recording with one bit in a thousand wrong
+// (reception_bench), taking the newest good copy of each character left 0.13 % of the rows
+// garbled at the end, a vote without versions 0.17 % (carousels kept starting the vote
+// over), the vote within versions 0.007 %.
 #ifndef CAPTURE_MENDEDROW_H
 #define CAPTURE_MENDEDROW_H
 
