@@ -63,7 +63,9 @@ TEST_P(PageFileOn, ReaderSeesTheOldPageOrTheNewOneNeverAMix) {
   done = true;
   reader.join();
   EXPECT_EQ(torn, 0) << "of " << reads << " reads";
-  if (!win95) EXPECT_EQ(missing, 0) << "of " << reads << " reads";
+  if (!win95) {
+    EXPECT_EQ(missing, 0) << "of " << reads << " reads";
+  }
   EXPECT_GT(reads, 0);
   EXPECT_EQ(ReadAll(name), two);
   EXPECT_FALSE(std::filesystem::exists(PendingFileName(name)));
