@@ -4,12 +4,14 @@
 
 #include <windows.h>
 
+#include <iostream>
 #include <memory>
 
 #include <SysUtils.hpp>
 #include <vornak.h>
 
 #include "frequency.h"
+#include "pagefile.h"
 #include "placecontrol.h"
 #include "settings.h"
 #include "tune.h"
@@ -130,6 +132,7 @@ void __fastcall TVornakMainForm::FormCreate(TObject*) {
   tmPageLife->Enabled = true;
   Prefix = Ini->ReadString("GENERAL", "PREFIX", "CT1");
   OutputDir = Ini->ReadString("GENERAL", "OUTPUTDIR", AppDir);
+  RemoveLeftoversOfKilledRun();
   if (!VornakTunerPresent()) {
     sbTuner->Enabled = false;
     sbTuner->Visible = false;
@@ -149,11 +152,22 @@ void __fastcall TVornakMainForm::FormDestroy(TObject*) {
   try {
     SavePosition();
   } catch (...) {
-    // The card is closed even when the position cannot be saved; the error shows after.
+    // The card is closed even when the position cannot be saved; the error shows after,
+    // and the program's status says that its settings were not kept.
     FreeCapture();
-    throw;
+    ExitCode = kSaveFailedExitCode;
+    try {
+      throw;
+    } catch (const Exception& failure) {
+      std::cerr << ExtractFileName(Application->ExeName) << ": " << failure.Message << std::endl;
+      throw;
+    }
   }
   FreeCapture();
+}
+
+void TVornakMainForm::RemoveLeftoversOfKilledRun() {
+  RemoveLeftoverPendingFiles(OutputDir, Prefix);
 }
 
 void TVornakMainForm::SavePosition() {

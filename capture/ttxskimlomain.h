@@ -55,6 +55,10 @@ class TVornakMainForm : public TForm {
  public:
   __fastcall TVornakMainForm(TComponent* Owner);
 
+  // The program's status when the configuration could not be saved at exit (1 to 5 say
+  // why the card did not open).
+  static constexpr int kSaveFailedExitCode = 6;
+
   // Writes the page file of a snapshot, or deletes it when the snapshot holds no
   // subpage; destroys the snapshot, or keeps it in RetryPage when that failed.
   void StorePage(TPage* snapshot);
@@ -85,6 +89,9 @@ class TVornakMainForm : public TForm {
   END_MESSAGE_MAP(TForm)
 
  private:
+  // At start, before the first page file is written: the pending files of this prefix
+  // that a killed run left in OutputDir go.
+  void RemoveLeftoversOfKilledRun();
   // At exit: VARS LEFT, TOP and MINIMIZED; then the configuration file is closed.
   void SavePosition();
   // Stops the capture thread, which frees the store and closes the card.
@@ -95,7 +102,15 @@ class TVornakMainForm : public TForm {
   // Asks the capture thread for the next snapshot, unless a request is on its way: with
   // one request at a time two snapshots never compete for RetryPage.
   void RequestPage();
+  // A request that got no answer for a few ticks was lost, or its answer was: stores
+  // the snapshot the answer left in Handover, if any, so that the next one can come.
+  void GiveUpOnRequest();
+  // Tells the person at stderr, and whoever watches the program's debug output.
+  void Say(const AnsiString& text);
   bool pageRequested_ = false;
+  int ticksWithoutAnswer_ = 0;     // storing ticks since the request on its way was posted
+  int requestsUnanswered_ = 0;     // requests given up on in a row with nothing handed over
+  bool writeFailureSaid_ = false;  // the failure to write a page file was told
   // What the page files written by this run hold, by page number: a digest of the text.
   std::unordered_map<int, size_t> writtenDigests_;
 };

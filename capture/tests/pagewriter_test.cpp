@@ -10,6 +10,7 @@
 #include "mainwindow_fixture.h"
 #include "packets.h"
 #include "pagetext.h"
+#include "win32/window.h"
 
 namespace capturetest {
 namespace {
@@ -27,11 +28,39 @@ void TuneAway() {
   PostThreadMessageA(CaptureThread->ThreadID, WM_TUNE, 0, 100'000);
 }
 
+// Every page of the store is in its file with its latest content, and nothing else is in
+// the folder.
+void ExpectFolderHoldsTheStore(const std::string& folder) {
+  TPages* store = CaptureThread->Pages;
+  ASSERT_GT(store->Count, 5);
+  std::set<std::string> expected;
+  for (int i = 0; i < store->Count; ++i) {
+    const std::string name = "CT1." + IntToHex(store->Page(i)->PageNumber, 3);
+    expected.insert(name);
+    EXPECT_EQ(ReadAll(folder + name), RenderPage(store->Page(i))) << name;
+  }
+  EXPECT_EQ(Listing(folder), expected);
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+  return count;
+}
+
+using ostreltest::Family;
+
+class MainWindowOn : public MainWindowTest, public ::testing::WithParamInterface<Family> {};
+
+INSTANTIATE_TEST_SUITE_P(Writer, MainWindowOn, ::testing::Values(Family::Nt, Family::Win95),
+                         [](const auto& info) { return ostreltest::FamilyName(info.param); });
+
 // While the folder is missing, "File Write Error" shows, Label3 stays on the page that
-// failed and no other page is fetched. Once the folder is there, every page ends up in
-// its file with its latest content, and nothing else is left in the folder.
-TEST_F(MainWindowTest, FolderThatCannotBeWrittenHoldsTheWriterUntilItCan) {
-  Boot({}, "[GENERAL]\nOUTPUTDIR=%PAGES%later/\n[VARS]\nFREQUENCE=49.75\n");
+// failed, no other page is fetched, and the output says once which file failed and why.
+// Once the folder is there, every page ends up in its file with its latest content, and
+// nothing else is left in the folder: on NT, and on 95, which cannot rename over a file.
+TEST_P(MainWindowOn, FolderThatCannotBeWrittenHoldsTheWriterUntilItCan) {
+  Boot({.family = GetParam()}, "[GENERAL]\nOUTPUTDIR=%PAGES%later/\n[VARS]\nFREQUENCE=49.75\n");
   TVornakMainForm* form = CreateWindows();
   RunUntil(pc::Now() + 3 * kSecond);
   ASSERT_NE(form->RetryPage, nullptr);
@@ -43,6 +72,10 @@ TEST_F(MainWindowTest, FolderThatCannotBeWrittenHoldsTheWriterUntilItCan) {
   EXPECT_EQ(form->RetryPage->PageNumber, failing);
   EXPECT_EQ(form->Label3->Caption.get(), IntToHex(failing, 3));
   EXPECT_EQ(form->paHeader->Caption.get(), "File Write Error");
+  const std::string said = "Cannot write " + pages_ + "later/CT1." + IntToHex(failing, 3) +
+                           ": The system cannot find the path specified.";
+  EXPECT_EQ(Occurrences(out_.str(), said), 1u) << out_.str();
+  EXPECT_EQ(Occurrences(out_.str(), "Cannot write"), 1u) << out_.str();
 
   const std::string folder = pages_ + "later/";
   std::filesystem::create_directory(folder);
@@ -51,16 +84,63 @@ TEST_F(MainWindowTest, FolderThatCannotBeWrittenHoldsTheWriterUntilItCan) {
   TuneAway();  // the pages stop changing; the writer catches up
   RunUntil(pc::Now() + 2 * kSecond);
   EXPECT_EQ(form->RetryPage, nullptr);
+  ExpectFolderHoldsTheStore(folder);
 
-  TPages* store = CaptureThread->Pages;
-  ASSERT_GT(store->Count, 5);
-  std::set<std::string> expected;
-  for (int i = 0; i < store->Count; ++i) {
-    const std::string name = "CT1." + IntToHex(store->Page(i)->PageNumber, 3);
-    expected.insert(name);
-    EXPECT_EQ(ReadAll(folder + name), RenderPage(store->Page(i))) << name;
+  // A new run of failures is told again.
+  std::filesystem::remove_all(folder);
+  PostThreadMessageA(CaptureThread->ThreadID, WM_TUNE, 0, 49'750);
+  RunUntil(pc::Now() + 4 * kSecond);
+  EXPECT_EQ(Occurrences(out_.str(), "Cannot write"), 2u) << out_.str();
+}
+
+// A request to the capture thread or its answer lost on the way holds the writer only
+// for a few ticks: it takes what the answer left and asks again, and every page still
+// ends up in its file.
+TEST_F(MainWindowTest, LostRequestOrAnswerHoldsTheWriterOnlyForAMoment) {
+  for (const UINT lost : {UINT{WM_GETPAGE}, UINT{WM_PAGE}}) {
+    SCOPED_TRACE(lost == WM_PAGE ? "WM_PAGE" : "WM_GETPAGE");
+    Boot();
+    TVornakMainForm* form = CreateWindows();
+    RunUntil(pc::Now() + 3 * kSecond);
+    win32::LosePostedMessages(lost, 1);
+    RunUntil(pc::Now() + 4 * kSecond);
+    ASSERT_EQ(win32::LostMessageCount(), 1);
+    TuneAway();
+    RunUntil(pc::Now() + 3 * kSecond);
+    EXPECT_EQ(form->RetryPage, nullptr);
+    EXPECT_EQ(CaptureThread->Handover.load(), nullptr);
+    ExpectFolderHoldsTheStore(pages_);
+    EXPECT_EQ(Occurrences(out_.str(), "does not answer"), 0u) << out_.str();
   }
-  EXPECT_EQ(Listing(folder), expected);
+}
+
+// A capture thread that no longer answers is told once; the window keeps asking, and
+// once answers come again the writer catches up.
+TEST_F(MainWindowTest, ThreadThatStopsAnsweringIsToldOnceAndAskedOnward) {
+  Boot();
+  CreateWindows();
+  RunUntil(pc::Now() + 3 * kSecond);
+  win32::LosePostedMessages(WM_GETPAGE, -1);
+  RunUntil(pc::Now() + 20 * kSecond);
+  const int lost = win32::LostMessageCount();
+  EXPECT_GT(lost, 6);
+  EXPECT_EQ(Occurrences(out_.str(), "The capture thread does not answer"), 1u) << out_.str();
+
+  win32::LosePostedMessages(WM_GETPAGE, 0);
+  TuneAway();
+  RunUntil(pc::Now() + 5 * kSecond);
+  EXPECT_EQ(win32::LostMessageCount(), lost);
+  ExpectFolderHoldsTheStore(pages_);
+}
+
+// Pending files of this prefix that a killed run left behind go at start; another
+// prefix's stay.
+TEST_F(MainWindowTest, StartRemovesThisPrefixsLeftoversOnly) {
+  Boot({}, "[GENERAL]\nOUTPUTDIR=%PAGES%\n[VARS]\nFREQUENCE=100\n");
+  pc::testing::WriteFile(pages_ + "~CT1.100.tmp", "half a page");
+  pc::testing::WriteFile(pages_ + "~CT2.100.tmp", "another program's");
+  CreateWindows();
+  EXPECT_EQ(Listing(pages_), std::set<std::string>{"~CT2.100.tmp"});
 }
 
 // Pages not received for their page life expire and their files are deleted; files

@@ -3,13 +3,16 @@
 // input work from the command line.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 
 #include "capture_rig.h"
 #include "program_run.h"
 #include "recording.h"
+#include "ttxskimlomain.h"
 #include "window_player.h"
 
 namespace capturetest {
@@ -40,14 +43,23 @@ std::map<std::string, std::string> FilesOfTheRecording(
   return files;
 }
 
+using ostreltest::Family;
+
+class ProgramOn : public ::testing::TestWithParam<Family> {};
+
+INSTANTIATE_TEST_SUITE_P(Program, ProgramOn, ::testing::Values(Family::Nt, Family::Win95),
+                         [](const auto& info) { return ostreltest::FamilyName(info.param); });
+
 // The recording (97 s) played once in virtual time: the program ends by itself after
 // --run-for with one file per page the recording completes, each as its packets make
-// it; a second run leaves the very same files.
-TEST(Program, RecordingPlayedOnceLeavesExactlyItsPages) {
+// it; a second run leaves the very same files. On NT, and on 95, which has no call that
+// renames over a file.
+TEST_P(ProgramOn, RecordingPlayedOnceLeavesExactlyItsPages) {
   const std::map<std::string, std::string> expected = FilesOfTheRecording();
   std::map<std::string, std::string> first;
   for (int run = 0; run < 2; ++run) {
-    ProgramSetup setup({.air = "49.75=t42once:" + kRecording + "\n"}, "virtual", kBuildIni);
+    ProgramSetup setup({.family = GetParam(), .air = "49.75=t42once:" + kRecording + "\n"},
+                       "virtual", kBuildIni);
     const ProgramResult result = setup.Run({"--run-for", "110"});
     EXPECT_EQ(result.exitCode, 0) << result.out;
     EXPECT_TRUE(Has(result.out, "MessageBox \"TTX Skimlo\": \"Abort ?\" [OK Cancel] -> OK"))
@@ -127,6 +139,31 @@ TEST(Program, FineSearchFindsTheStationAndARestartComesUpOnIt) {
   shown = LastWindowLine(result.out);
   EXPECT_TRUE(Has(shown, "paVideo=lime")) << shown;
   EXPECT_TRUE(Has(shown, "stFreq=\"49.50\"")) << shown;
+}
+
+// A disk too full at exit to take the configuration file: the old file stays whole,
+// nothing is left beside it, and the program says so and ends with status 6. (The file
+// size limit stands in for the full disk: the configuration, long with comments, cannot
+// be written again, while the page files and the output, shorter, still can.)
+TEST(Program, ConfigurationThatCannotBeSavedStaysWholeAndTheStatusSaysSo) {
+  const std::string ini = kBuildIni + "; " + std::string(48 * 1024, '-') + "\n";
+  ProgramSetup setup({}, "virtual", ini);
+  const std::string before = FileContents(setup.dir() + "ttxskimlo.ini");
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const rlimit small{32 * 1024, old.rlim_max};
+  // The child keeps both: writes over the limit fail instead of ending it.
+  signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  const pid_t pid = setup.Start({"--run-for", "10"});
+  setrlimit(RLIMIT_FSIZE, &old);
+  const ProgramResult result = setup.Wait(pid);
+  EXPECT_EQ(result.exitCode, TVornakMainForm::kSaveFailedExitCode) << result.out;
+  EXPECT_TRUE(Has(result.out, "ttxskimlo: Unable to write to " + setup.dir() + "ttxskimlo.ini"))
+      << result.out;
+  EXPECT_EQ(FileContents(setup.dir() + "ttxskimlo.ini"), before);
+  EXPECT_FALSE(std::filesystem::exists(setup.dir() + "~ttxskimlo.ini.tmp"));
+  EXPECT_GT(setup.Files().size(), 5u);
 }
 
 // A script naming a control the program has not stops it before its window shows.

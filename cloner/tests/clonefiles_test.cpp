@@ -30,7 +30,7 @@ Rename g_rename = Rename::Works;
 extern "C" BOOL WINAPI MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
   using Move = BOOL (*)(LPCSTR, LPCSTR, DWORD);
   static const auto system = reinterpret_cast<Move>(dlsym(RTLD_NEXT, "MoveFileExA"));
-  // MoveFileA comes here too, without flags.
+  // A move without flags never replaces: passed on as it is.
   if (g_rename == Rename::NotImplemented && flags != 0) {
     SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
     return FALSE;

@@ -1,4 +1,6 @@
-// Files and devices behind one table of handles.
+// Files and devices behind one table of handles. What the two families answer
+// differently (families.md): MoveFileExA is not implemented on 95, which also refuses
+// FILE_SHARE_DELETE and opens a VxD whatever the disposition.
 #include <windows.h>
 
 #include <cerrno>
@@ -51,6 +53,7 @@ DWORD ErrorFromErrno(int error, const std::string& path) {
     case ENFILE:
       return ERROR_TOO_MANY_OPEN_FILES;
     case ENOSPC:
+    case EFBIG:  // over the process's file size limit: the disk is as good as full
       return ERROR_DISK_FULL;
     case ENAMETOOLONG:
       return ERROR_INVALID_NAME;
@@ -64,6 +67,10 @@ DWORD ErrorFromErrno(int error, const std::string& path) {
 HANDLE FailHandle(DWORD error) {
   Fail(error);
   return INVALID_HANDLE_VALUE;
+}
+
+bool Windows95() {
+  return pc::Machine::Get().profile().windows() == pc::WindowsFamily::Win95;
 }
 
 HANDLE OpenDevice(const std::string& name, DWORD access) {
@@ -123,18 +130,50 @@ BOOL Result(DWORD error) {
   return error == ERROR_SUCCESS ? TRUE : Fail(error);
 }
 
+// A rename of either family (MoveFileExA's flags); the caller has checked the family.
+BOOL Move(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+  // Copying across volumes and moving at the next reboot are not offered.
+  if (dwFlags & ~(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return Fail(ERROR_INVALID_PARAMETER);
+  if (!lpExistingFileName || !*lpExistingFileName || !lpNewFileName || !*lpNewFileName)
+    return Fail(ERROR_PATH_NOT_FOUND);
+  pc::Machine::Get();
+  const std::string to = HostPath(lpNewFileName);
+  // rename() swaps the name over in one step: a reader opens the old file or the new one.
+  // The file to move is nearly always named as it is: another case is looked for, and the
+  // failure explained, only when the move does not go through.
+  if ((dwFlags & MOVEFILE_REPLACE_EXISTING) &&
+      ::rename(pc::SlashedPath(lpExistingFileName).c_str(), to.c_str()) == 0)
+    return TRUE;
+  const std::string from = HostPath(lpExistingFileName);
+  struct stat info;
+  if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) {
+    if (::stat(from.c_str(), &info) != 0) return Fail(ErrorFromErrno(errno, from));
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+      return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno, to));
+    return TRUE;
+  }
+  if (::rename(from.c_str(), to.c_str()) == 0) return TRUE;
+  const int error = errno;
+  if (::stat(from.c_str(), &info) != 0) return Fail(ErrorFromErrno(errno, from));
+  if (::stat(to.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  return Fail(ErrorFromErrno(error, to));
+}
+
 }  // namespace
 
 extern "C" {
 
-HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode*/,
+HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/,
                           DWORD dwCreationDisposition, DWORD /*dwFlagsAndAttributes*/,
                           HANDLE /*hTemplateFile*/) {
   if (!lpFileName || !*lpFileName) return FailHandle(ERROR_PATH_NOT_FOUND);
+  const bool win95 = Windows95();
+  // Sharing the right to delete came with the NT family.
+  if (win95 && (dwShareMode & FILE_SHARE_DELETE)) return FailHandle(ERROR_INVALID_PARAMETER);
   if (std::strncmp(lpFileName, "\\\\.\\", 4) == 0) {
     // The 95 family opens its virtual devices whatever the disposition (programs pass 0).
-    const bool win95 = pc::Machine::Get().profile().windows() == pc::WindowsFamily::Win95;
     if (dwCreationDisposition != OPEN_EXISTING && !win95)
       return FailHandle(ERROR_INVALID_PARAMETER);
     return OpenDevice(lpFileName + 4, dwDesiredAccess);
@@ -173,7 +212,7 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     ssize_t put = ::write(handle.fd, bytes + written, nNumberOfBytesToWrite - written);
     if (put < 0) {
       *lpNumberOfBytesWritten = written;
-      return Fail(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+      return Fail(errno == ENOSPC || errno == EFBIG ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
     }
     written += static_cast<DWORD>(put);
   }
@@ -212,36 +251,13 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
 }
 
 BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
-  // Copying across volumes and moving at the next reboot are not offered.
-  if (dwFlags & ~(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return Fail(ERROR_INVALID_PARAMETER);
-  if (!lpExistingFileName || !*lpExistingFileName || !lpNewFileName || !*lpNewFileName)
-    return Fail(ERROR_PATH_NOT_FOUND);
-  pc::Machine::Get();
-  const std::string to = HostPath(lpNewFileName);
-  // rename() swaps the name over in one step: a reader opens the old file or the new one.
-  // The file to move is nearly always named as it is: another case is looked for, and the
-  // failure explained, only when the move does not go through.
-  if ((dwFlags & MOVEFILE_REPLACE_EXISTING) &&
-      ::rename(pc::SlashedPath(lpExistingFileName).c_str(), to.c_str()) == 0)
-    return TRUE;
-  const std::string from = HostPath(lpExistingFileName);
-  struct stat info;
-  if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) {
-    if (::stat(from.c_str(), &info) != 0) return Fail(ErrorFromErrno(errno, from));
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
-      return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno, to));
-    return TRUE;
-  }
-  if (::rename(from.c_str(), to.c_str()) == 0) return TRUE;
-  const int error = errno;
-  if (::stat(from.c_str(), &info) != 0) return Fail(ErrorFromErrno(errno, from));
-  if (::stat(to.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Fail(ERROR_ACCESS_DENIED);
-  return Fail(ErrorFromErrno(error, to));
+  // MoveFileEx came with the NT family; the 95 family only has the entry point.
+  if (Windows95()) return Fail(ERROR_CALL_NOT_IMPLEMENTED);
+  return Move(lpExistingFileName, lpNewFileName, dwFlags);
 }
 
 BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
-  return MoveFileExA(lpExistingFileName, lpNewFileName, 0);
+  return Move(lpExistingFileName, lpNewFileName, 0);
 }
 
 }  // extern "C"

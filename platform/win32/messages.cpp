@@ -36,6 +36,9 @@ struct MessageState {
   std::map<DWORD, std::unique_ptr<MessageQueue>> queues;
   std::map<uintptr_t, Window> windows;
   uintptr_t next_window = 0x10010;
+  // Posts still to be lost, by message: a count, or -1 for every one.
+  std::map<UINT, int> losses;
+  int lost = 0;  // posts lost so far
   int beeps = 0;
   UINT last_beep = 0;
 
@@ -68,6 +71,12 @@ MessageState& State() {
 }
 
 BOOL Post(MessageState& state, DWORD thread, HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+  // A post that is lost on the way succeeds all the same: the poster never knows.
+  if (auto loss = state.losses.find(message); loss != state.losses.end() && loss->second != 0) {
+    if (loss->second > 0) --loss->second;
+    ++state.lost;
+    return TRUE;
+  }
   MSG msg{};
   msg.hwnd = hwnd;
   msg.message = message;
@@ -129,6 +138,18 @@ bool WaitForMessage(int64_t deadline) {
   pc::MachineLock lock = pc::LockMachine();
   MessageQueue& queue = state.QueueOf(self);
   return queue.arrived.WaitUntil(lock, deadline, [&] { return !queue.messages.empty(); });
+}
+
+void LosePostedMessages(UINT message, int count) {
+  MessageState& state = State();
+  pc::MachineLock lock = pc::LockMachine();
+  state.losses[message] = count;
+}
+
+int LostMessageCount() {
+  MessageState& state = State();
+  pc::MachineLock lock = pc::LockMachine();
+  return state.lost;
 }
 
 int BeepCount() {

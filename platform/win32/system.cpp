@@ -3,20 +3,35 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "pc/clock.h"
+#include "pc/debug_output.h"
 #include "pc/machine.h"
 #include "pc/thread.h"
 #include "pc/thread_local_value.h"
 #include "pc/wait.h"
 #include "win32/last_error.h"
+#include "win32/window.h"
 
 namespace {
 
 // Per emulated thread: several of them may share one OS thread.
 pc::ThreadLocal<DWORD> last_error;
 
+std::mutex debug_listener_mu;
+win32::DebugStringListener debug_listener;  // guarded by debug_listener_mu
+
 }  // namespace
+
+namespace win32 {
+
+void ListenToDebugStrings(DebugStringListener listener) {
+  std::lock_guard<std::mutex> lock(debug_listener_mu);
+  debug_listener = std::move(listener);
+}
+
+}  // namespace win32
 
 namespace win32::detail {
 
@@ -56,6 +71,13 @@ BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
   info->dwPlatformId = nt ? VER_PLATFORM_WIN32_NT : VER_PLATFORM_WIN32_WINDOWS;
   std::snprintf(info->szCSDVersion, sizeof info->szCSDVersion, "%s", nt ? "Service Pack 6" : "");
   return TRUE;
+}
+
+void WINAPI OutputDebugStringA(LPCSTR lpOutputString) {
+  if (!lpOutputString) return;
+  pc::DebugOutput(lpOutputString);
+  std::lock_guard<std::mutex> lock(debug_listener_mu);
+  if (debug_listener) debug_listener(lpOutputString);
 }
 
 void WINAPI Sleep(DWORD dwMilliseconds) {

@@ -22,6 +22,17 @@ void DestroyWindowHandle(HWND hwnd);
 // here so that its timers keep their deadlines on the emulated clock.
 bool WaitForMessage(int64_t deadline);
 
+// Tests: the next `count` posts of `message` (-1: every one, 0: none from now on) are
+// lost on the way, to whatever thread or window; the poster is told they went. How many
+// posts were lost so far on the running machine.
+void LosePostedMessages(UINT message, int count);
+int LostMessageCount();
+
+// Who hears the programs' OutputDebugStringA besides the machine's debugger (the headless
+// front-end); an empty function: nobody.
+using DebugStringListener = std::function<void(const char* text)>;
+void ListenToDebugStrings(DebugStringListener listener);
+
 // How many times MessageBeep sounded on the running machine, and the type of the last one.
 int BeepCount();
 UINT LastBeepType();

@@ -34,7 +34,21 @@ constexpr int64_t kMessageBatch = 20'000;
 
 class Headless : public Frontend {
  public:
-  Headless(std::ostream& out, int64_t interval) : out_(out), interval_(interval) {}
+  Headless(std::ostream& out, int64_t interval) : out_(out), interval_(interval) {
+    // What a program tells its debugger, a person at the terminal reads too.
+    listening_ = this;
+    win32::ListenToDebugStrings([this](const char* text) {
+      std::string line = text;
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      out_ << TimeStamp() << " " << line << std::endl;
+    });
+  }
+  ~Headless() override {
+    // The front-end that took over listens on.
+    if (listening_ != this) return;
+    listening_ = nullptr;
+    win32::ListenToDebugStrings({});
+  }
 
   void Refresh() override {
     // Too soon after the last line: whatever changed shows once the interval is over, so
@@ -89,6 +103,7 @@ class Headless : public Frontend {
     out_ << TimeStamp() << " " << line << std::endl;
   }
 
+  static inline Headless* listening_ = nullptr;  // the front-end that prints debug strings
   std::ostream& out_;
   const int64_t interval_;         // the least time between two lines, machine microseconds
   std::string last_;               // the line printed last

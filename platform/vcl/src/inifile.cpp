@@ -1,5 +1,6 @@
 // INI files: the file is read afresh for every call and rewritten whole by every write,
 // which keeps comments, blank lines and the order of everything the write does not touch.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -96,13 +97,21 @@ std::optional<size_t> FindKey(const std::vector<Line>& lines, const std::string&
   return std::nullopt;
 }
 
+// The whole text goes to a file beside the old one, which it then replaces in one step:
+// a write that fails half-way (a full disk) leaves the old file whole.
 void Save(const std::string& path, const AnsiString& fileName, const std::vector<Line>& lines) {
   std::string text;
   for (const Line& line : lines) text += line.text + "\r\n";
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const std::filesystem::path target(path);
+  const std::string pending =
+      (target.parent_path() / ("~" + target.filename().string() + ".tmp")).string();
+  std::ofstream out(pending, std::ios::binary | std::ios::trunc);
   if (out.is_open()) out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (out.is_open()) out.close();
-  if (!out) throw EIniFileException("Unable to write to " + fileName);
+  if (!out || std::rename(pending.c_str(), path.c_str()) != 0) {
+    std::remove(pending.c_str());
+    throw EIniFileException("Unable to write to " + fileName);
+  }
 }
 
 }  // namespace

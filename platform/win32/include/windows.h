@@ -4,6 +4,7 @@
 #ifndef VORNAK_WINDOWS_H
 #define VORNAK_WINDOWS_H
 
+#include <stdarg.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -95,6 +96,7 @@ typedef HINSTANCE HMODULE;
 #define ERROR_GEN_FAILURE 31L
 #define ERROR_NOT_SAME_DEVICE 17L
 #define ERROR_SHARING_VIOLATION 32L
+#define ERROR_NO_MORE_FILES 18L
 #define ERROR_HANDLE_EOF 38L
 #define ERROR_NOT_SUPPORTED 50L
 #define ERROR_DEV_NOT_EXIST 55L
@@ -105,6 +107,7 @@ typedef HINSTANCE HMODULE;
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_INVALID_NAME 123L
 #define ERROR_ALREADY_EXISTS 183L
+#define ERROR_MR_MID_NOT_FOUND 317L
 #define ERROR_MORE_DATA 234L
 #define ERROR_IO_PENDING 997L
 #define ERROR_NOACCESS 998L
@@ -176,14 +179,45 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName);
 BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName);
 
 /* Renames a file; with MOVEFILE_REPLACE_EXISTING over an existing file, which readers see
- * replaced whole. Only these two flags are supported. */
+ * replaced whole. Only these two flags are supported. The 95 family does not implement it
+ * (ERROR_CALL_NOT_IMPLEMENTED). */
 #define MOVEFILE_REPLACE_EXISTING 0x00000001u
 #define MOVEFILE_WRITE_THROUGH 0x00000008u
 BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 
+/* Files of a folder whose names match a pattern of '*' and '?' (any case). */
+typedef struct _FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+} FILETIME, *PFILETIME, *LPFILETIME;
+
+typedef struct _WIN32_FIND_DATAA {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD dwReserved0;
+  DWORD dwReserved1;
+  CHAR cFileName[MAX_PATH];
+  CHAR cAlternateFileName[14];
+} WIN32_FIND_DATAA, *PWIN32_FIND_DATAA, *LPWIN32_FIND_DATAA;
+
+HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData);
+BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData);
+BOOL WINAPI FindClose(HANDLE hFindFile);
+
 /* The system. */
 DWORD WINAPI GetLastError(void);
 void WINAPI SetLastError(DWORD dwErrCode);
+
+/* The text of a system error code, ending in CR LF. Only FORMAT_MESSAGE_FROM_SYSTEM, with
+ * or without FORMAT_MESSAGE_IGNORE_INSERTS, into the caller's buffer. */
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200u
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000u
+DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
+                            LPSTR lpBuffer, DWORD nSize, va_list* Arguments);
 UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize);
 
 #define VER_PLATFORM_WIN32s 0
@@ -202,6 +236,8 @@ typedef OSVERSIONINFOA OSVERSIONINFO;
 typedef LPOSVERSIONINFOA LPOSVERSIONINFO;
 
 BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA lpVersionInformation);
+/* A text for the debugger attached to the program (and, headless, for the person). */
+void WINAPI OutputDebugStringA(LPCSTR lpOutputString);
 void WINAPI Sleep(DWORD dwMilliseconds);
 DWORD WINAPI GetTickCount(void);
 DWORD WINAPI GetCurrentThreadId(void);
@@ -290,6 +326,11 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOO
 #define MoveFileEx MoveFileExA
 #define GetSystemDirectory GetSystemDirectoryA
 #define GetVersionEx GetVersionExA
+#define FindFirstFile FindFirstFileA
+#define FindNextFile FindNextFileA
+#define FormatMessage FormatMessageA
+#define OutputDebugString OutputDebugStringA
+#define WIN32_FIND_DATA WIN32_FIND_DATAA
 
 #ifdef __cplusplus
 }

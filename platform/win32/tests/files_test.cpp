@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <vector>
 #include <iterator>
 #include <string>
 
@@ -261,6 +264,127 @@ TEST(System, VersionSystemFolderAndTicksFollowTheProfile) {
   char path[MAX_PATH];
   GetSystemDirectoryA(path, MAX_PATH);
   EXPECT_EQ(std::string(path), vm95.dir() + "/windows/system");
+}
+
+// The calls the suite makes, on each family: what each answers and which error it gives.
+// A row gives the error (ERROR_SUCCESS for success) on NT 4 and on 95.
+struct FamilyRow {
+  const char* call;
+  std::function<DWORD(VirtualMachine&)> run;
+  DWORD nt, win95;
+};
+
+DWORD Opened(HANDLE h) {
+  if (h == INVALID_HANDLE_VALUE) return GetLastError();
+  CloseHandle(h);
+  return ERROR_SUCCESS;
+}
+
+const FamilyRow kFamilyRows[] = {
+    {"MoveFileExA over an existing file",
+     [](VirtualMachine& vm) {
+       DWORD error = ErrorOf(MoveFileExA(WinPath(vm, "~new").c_str(), WinPath(vm, "old").c_str(),
+                                         MOVEFILE_REPLACE_EXISTING));
+       return Contents(WinPath(vm, "old")) == (error ? "old" : "new") ? error : ERROR_GEN_FAILURE;
+     },
+     ERROR_SUCCESS, ERROR_CALL_NOT_IMPLEMENTED},
+    {"MoveFileExA to a free name",
+     [](VirtualMachine& vm) {
+       return ErrorOf(MoveFileExA(WinPath(vm, "~new").c_str(), WinPath(vm, "free").c_str(), 0));
+     },
+     ERROR_SUCCESS, ERROR_CALL_NOT_IMPLEMENTED},
+    {"MoveFileA over an existing file",
+     [](VirtualMachine& vm) {
+       return ErrorOf(MoveFileA(WinPath(vm, "~new").c_str(), WinPath(vm, "old").c_str()));
+     },
+     ERROR_ALREADY_EXISTS, ERROR_ALREADY_EXISTS},
+    {"MoveFileA to a free name",
+     [](VirtualMachine& vm) {
+       return ErrorOf(MoveFileA(WinPath(vm, "~new").c_str(), WinPath(vm, "free").c_str()));
+     },
+     ERROR_SUCCESS, ERROR_SUCCESS},
+    {"DeleteFileA of a missing file",
+     [](VirtualMachine& vm) { return ErrorOf(DeleteFileA(WinPath(vm, "missing").c_str())); },
+     ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND},
+    {"CreateFileA sharing delete",
+     [](VirtualMachine& vm) {
+       return Opened(CreateFileA(WinPath(vm, "old").c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                 nullptr));
+     },
+     ERROR_SUCCESS, ERROR_INVALID_PARAMETER},
+    {"CreateFileA of a file, CREATE_ALWAYS",
+     [](VirtualMachine& vm) {
+       return Opened(CreateFileA(WinPath(vm, "made").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                 nullptr, CREATE_ALWAYS, 0, nullptr));
+     },
+     ERROR_SUCCESS, ERROR_SUCCESS},
+    {"CreateFileA of a device, disposition 0",
+     [](VirtualMachine&) {
+       return Opened(CreateFileA("\\\\.\\NOSUCH", GENERIC_READ, 0, nullptr, 0, 0, nullptr));
+     },
+     ERROR_INVALID_PARAMETER, ERROR_FILE_NOT_FOUND},
+    {"FindFirstFileA matching nothing",
+     [](VirtualMachine& vm) {
+       WIN32_FIND_DATAA found;
+       return Opened(FindFirstFileA(WinPath(vm, "*.xyz").c_str(), &found));
+     },
+     ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND},
+    {"PostThreadMessageA to no thread",
+     [](VirtualMachine&) { return ErrorOf(PostThreadMessageA(0x7777, WM_USER, 0, 0)); },
+     ERROR_INVALID_THREAD_ID, ERROR_INVALID_THREAD_ID},
+    {"WaitForSingleObject on no handle",
+     [](VirtualMachine&) {
+       return WaitForSingleObject(reinterpret_cast<HANDLE>(0x4444), 0) == WAIT_FAILED
+                  ? GetLastError()
+                  : ERROR_SUCCESS;
+     },
+     ERROR_INVALID_HANDLE, ERROR_INVALID_HANDLE},
+};
+
+class Family : public ::testing::TestWithParam<bool> {};  // true: the 95 family
+
+TEST_P(Family, CallsAnswerAsTheFamilyDoes) {
+  const bool win95 = GetParam();
+  for (const FamilyRow& row : kFamilyRows) {
+    VirtualMachine vm(win95 ? "Windows=95\n" : "Windows=NT\n");
+    pc::testing::WriteFile(vm.Path("old"), "old");
+    pc::testing::WriteFile(vm.Path("~new"), "new");
+    SetLastError(0);
+    EXPECT_EQ(row.run(vm), win95 ? row.win95 : row.nt) << row.call;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Family, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Win95" : "NT4"; });
+
+// A folder listed by pattern, in any case, one name after another; and the system's text
+// of an error code.
+TEST(Files, FindListsMatchingNamesAndErrorsHaveTheirTexts) {
+  VirtualMachine vm;
+  for (const char* name : {"CT1.100", "ct1.1ff", "CT2.100", "~CT1.100.tmp"})
+    pc::testing::WriteFile(vm.Path(name), "x");
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(WinPath(vm, "Ct1.*").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  std::vector<std::string> names = {found.cFileName};
+  while (FindNextFileA(search, &found)) names.push_back(found.cFileName);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+  EXPECT_TRUE(FindClose(search));
+  EXPECT_EQ(ErrorOf(FindClose(search)), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"CT1.100", "ct1.1ff"}));
+  EXPECT_EQ(Opened(FindFirstFileA(WinPath(vm, "nofolder\\*").c_str(), &found)),
+            static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+
+  char text[64];
+  const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  ASSERT_EQ(FormatMessageA(flags, nullptr, ERROR_DISK_FULL, 0, text, sizeof text, nullptr), 40u);
+  EXPECT_STREQ(text, "There is not enough space on the disk.\r\n");
+  EXPECT_EQ(FormatMessageA(flags, nullptr, ERROR_DISK_FULL, 0, text, 10, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(FormatMessageA(flags, nullptr, 99999, 0, text, sizeof text, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MR_MID_NOT_FOUND));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/clock.h"
@@ -176,6 +177,31 @@ TEST(Beep, IsCountedWithItsType) {
   EXPECT_TRUE(MessageBeep(MB_ICONEXCLAMATION));
   EXPECT_EQ(win32::BeepCount(), 2);
   EXPECT_EQ(win32::LastBeepType(), MB_ICONEXCLAMATION);
+}
+
+// Tests lose chosen posts: the poster is told they went, the queue never sees them.
+TEST(MessageQueue, LostPostsSucceedButNeverArrive) {
+  VirtualMachine vm;
+  const DWORD self = GetCurrentThreadId();
+  win32::LosePostedMessages(WM_USER + 1, 2);
+  for (LPARAM i = 1; i <= 3; ++i) {
+    EXPECT_TRUE(PostThreadMessageA(self, WM_USER + 1, 0, i));
+    EXPECT_TRUE(PostThreadMessageA(self, WM_USER + 2, 0, i));
+  }
+  std::vector<std::pair<UINT, LPARAM>> arrived;
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) arrived.push_back({msg.message, msg.lParam});
+  EXPECT_EQ(arrived, (std::vector<std::pair<UINT, LPARAM>>{
+                         {WM_USER + 2, 1}, {WM_USER + 2, 2}, {WM_USER + 1, 3}, {WM_USER + 2, 3}}));
+  EXPECT_EQ(win32::LostMessageCount(), 2);
+
+  win32::LosePostedMessages(WM_USER + 1, -1);
+  for (int i = 0; i < 5; ++i) PostThreadMessageA(self, WM_USER + 1, 0, 0);
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  win32::LosePostedMessages(WM_USER + 1, 0);
+  PostThreadMessageA(self, WM_USER + 1, 0, 0);
+  EXPECT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(win32::LostMessageCount(), 7);
 }
 
 }  // namespace
