@@ -28,12 +28,14 @@ void TVornakMainForm::StorePage(TPage* snapshot) {
         ReplacePageFile(fileName, text);
         writtenDigests_[snapshot->PageNumber] = digest;
       }
+      if (Pictures) Pictures->Store(snapshot);
       delete snapshot;
     } catch (...) {
       RetryPage = snapshot;
       WriteError = 1;
     }
-  } else if (DeletePageFile(fileName) == PageFileDeletion::Failed) {
+  } else if (DeletePageFile(fileName) == PageFileDeletion::Failed ||
+             (Pictures && !Pictures->Remove(snapshot->PageNumber))) {
     RetryPage = snapshot;
   } else {
     writtenDigests_.erase(snapshot->PageNumber);
@@ -57,6 +59,7 @@ void __fastcall TVornakMainForm::tmStoreDataTimer(TObject*) {
   } else {
     RequestPage();
   }
+  if (Pictures) Pictures->Tick();
   paData->Color = clGray;
   // The tuner dialog stays docked under the window.
   if (TunerForm && TunerForm->Visible) {
