@@ -6,6 +6,7 @@
 #define CAPTURE_PAGEGRID_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include <System.hpp>
@@ -52,6 +53,10 @@ struct TPageGrid {
 
 // `subPage` holds its header as row 0, as every subpage of the store does.
 TPageGrid DecodeSubPage(const TSubPage& subPage);
+
+// A digest of what the grid shows below its header row. The header is left out as the
+// page store leaves it out: its clock changes with every transmission.
+size_t GridDigest(const TPageGrid& grid);
 
 // The letters of a row in UTF-8, mosaics and concealed cells as blanks, blanks at either
 // end dropped and runs of blanks within taken as one: what the row says in words.

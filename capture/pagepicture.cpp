@@ -154,9 +154,10 @@ AnsiString PagePictureHtml(const AnsiString& caption, int pageNumber,
   AnsiString html;
   html.reserve(4096 + subPages.size() * 12000);
   AppendDocumentHead(html, caption, kStyle);
-  html += "<body><div id=\"reveal\">\n<p><a href=\"index.html\">All pages</a> "
-          "<a class=\"show\" href=\"#reveal\">Reveal</a>"
-          "<a class=\"hide\" href=\"#\">Conceal</a></p>\n";
+  html +=
+      "<body><div id=\"reveal\">\n<p><a href=\"index.html\">All pages</a> "
+      "<a class=\"show\" href=\"#reveal\">Reveal</a>"
+      "<a class=\"hide\" href=\"#\">Conceal</a></p>\n";
   std::bitset<128> shapes;
   for (const TPageGrid& grid : subPages) {
     html += "<h2>" + IntToHex(pageNumber, 3) + " subcode " + IntToHex(grid.subcode, 4) + "</h2>\n";

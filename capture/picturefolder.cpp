@@ -56,6 +56,10 @@ constexpr const char* kIndexStyle =
 TPictureFolder::TPictureFolder(const AnsiString& outputDir, const AnsiString& prefix)
     : folder_(outputDir + prefix + "-pictures" + SeparatorOf(outputDir)), prefix_(prefix) {}
 
+TPictureFolder::~TPictureFolder() {
+  if (indexStale_) WriteIndex();
+}
+
 AnsiString TPictureFolder::PictureFileName(int pageNumber) const {
   return folder_ + IntToHex(pageNumber, 3) + ".html";
 }
@@ -63,37 +67,42 @@ AnsiString TPictureFolder::PictureFileName(int pageNumber) const {
 void TPictureFolder::Store(TPage* snapshot) {
   std::vector<TPageGrid> subPages;
   subPages.reserve(snapshot->Count);
-  for (int i = 0; i < snapshot->Count; ++i) subPages.push_back(DecodeSubPage(*snapshot->SubPage(i)));
-  const AnsiString html =
-      PagePictureHtml(prefix_ + " " + IntToHex(snapshot->PageNumber, 3), snapshot->PageNumber,
-                      subPages);
-  const size_t digest = std::hash<AnsiString>()(html);
+  size_t digest = 0;
+  for (int i = 0; i < snapshot->Count; ++i) {
+    subPages.push_back(DecodeSubPage(*snapshot->SubPage(i)));
+    digest = digest * 31 + GridDigest(subPages.back());
+  }
   const auto known = pictures_.find(snapshot->PageNumber);
   if (known != pictures_.end() && known->second.digest == digest) return;
 
-  // The folder goes with its files: made again when somebody removed it.
-  CreateDirectoryA(folder_.c_str(), nullptr);
-  ReplacePageFile(PictureFileName(snapshot->PageNumber), html);
-  AnsiString words = FirstWords(subPages);
-  if (known == pictures_.end() || known->second.words != words) indexDue_ = true;
-  pictures_[snapshot->PageNumber] = {digest, std::move(words), Now()};
-  indexOld_ = true;
-  if (indexDue_) WriteIndex();
+  const AnsiString html = PagePictureHtml(prefix_ + " " + IntToHex(snapshot->PageNumber, 3),
+                                          snapshot->PageNumber, subPages);
+  Replace(PictureFileName(snapshot->PageNumber), html);
+  pictures_[snapshot->PageNumber] = {digest, FirstWords(subPages), Now()};
+  indexStale_ = true;
+}
+
+void TPictureFolder::Replace(const AnsiString& fileName, const AnsiString& html) {
+  try {
+    ReplacePageFile(fileName, html);
+  } catch (const Exception&) {
+    // The folder goes with its files: made when it is missing (again, when somebody
+    // removed it).
+    if (!CreateDirectoryA(folder_.c_str(), nullptr)) throw;
+    ReplacePageFile(fileName, html);
+  }
 }
 
 bool TPictureFolder::Remove(int pageNumber) {
   if (DeletePageFile(PictureFileName(pageNumber)) == PageFileDeletion::Failed) return false;
-  if (pictures_.erase(pageNumber) != 0) {
-    indexDue_ = true;
-    WriteIndex();
-  }
+  if (pictures_.erase(pageNumber) != 0) indexStale_ = true;
   return true;
 }
 
 void TPictureFolder::Tick() {
   const bool reloadPassed =
       (static_cast<double>(Now()) - indexWritten_) * kSecondsPerDay >= kPictureReloadSeconds;
-  if (indexDue_ || (indexOld_ && reloadPassed)) WriteIndex();
+  if (indexStale_ && reloadPassed) WriteIndex();
 }
 
 void TPictureFolder::WriteIndex() {
@@ -109,12 +118,10 @@ void TPictureFolder::WriteIndex() {
   }
   html += "</table></body></html>\n";
   try {
-    CreateDirectoryA(folder_.c_str(), nullptr);
-    ReplacePageFile(folder_ + "index.html", html);
+    Replace(folder_ + "index.html", html);
   } catch (const Exception&) {
     return;  // the next storing tick tries again
   }
-  indexDue_ = false;
-  indexOld_ = false;
+  indexStale_ = false;
   indexWritten_ = Now();
 }

@@ -2,7 +2,9 @@
 // PREFIX-pictures of its own (no page file glob matches it, and two prefixes never share
 // one) holds XYZ.html for page file PREFIX.XYZ and index.html, a list of every page with
 // its number, its first line of words and the time its picture last changed. Every file
-// is replaced in one step, as the page files are.
+// is replaced in one step, as the page files are. A picture is written with its page
+// file; the index, which a busy service would have rewritten many times a second, at
+// most once in the time a browser takes to load it again, and when the program ends.
 #ifndef CAPTURE_PICTUREFOLDER_H
 #define CAPTURE_PICTUREFOLDER_H
 
@@ -17,15 +19,20 @@ class TPictureFolder {
  public:
   // `outputDir` ends in a path separator, as OUTPUTDIR does.
   TPictureFolder(const AnsiString& outputDir, const AnsiString& prefix);
+  // Writes the index when it lags behind.
+  ~TPictureFolder();
+  TPictureFolder(const TPictureFolder&) = delete;
+  TPictureFolder& operator=(const TPictureFolder&) = delete;
 
-  // Writes the picture of a snapshot with subpages, unless the one written last is the
-  // same; the folder is made when missing. Raises an Exception when the picture cannot
-  // be written. The index follows at once when the page is new or its words changed.
+  // Writes the picture of a snapshot with subpages, unless the one written last shows
+  // the same below the header row (the header's clock alone is no change, as for the page
+  // store); the folder is made when missing. Raises an Exception when the picture cannot
+  // be written.
   void Store(TPage* snapshot);
   // Deletes the picture of a page that lost its page file; false when it is still there.
   bool Remove(int pageNumber);
-  // At every storing tick: writes the index when a write of it failed, or when only the
-  // times of changes moved and the index is older than a reload.
+  // At every storing tick: writes the index when it lags behind the pictures and was
+  // written longer than a reload ago (or never).
   void Tick();
 
   // The folder, ending in a path separator.
@@ -34,18 +41,19 @@ class TPictureFolder {
 
  private:
   struct Picture {
-    size_t digest;     // of the document written
+    size_t digest;     // of the grids written, header rows left out
     AnsiString words;  // the first line of the page that has any
     TDateTime changed;
   };
 
   void WriteIndex();
+  // ReplacePageFile, making the folder when it is missing.
+  void Replace(const AnsiString& fileName, const AnsiString& html);
 
   AnsiString folder_;
   AnsiString prefix_;
   std::map<int, Picture> pictures_;
-  bool indexDue_ = true;  // pages or their words changed: written at once
-  bool indexOld_ = false;  // times of changes moved: written within a reload
+  bool indexStale_ = true;  // the index does not show the pictures as they are
   TDateTime indexWritten_ = 0;
 };
 

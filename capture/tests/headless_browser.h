@@ -46,8 +46,8 @@ class HeadlessBrowser {
   // tells why). Animations are held still, as a user who asks for less motion sees them.
   Screenshot Shoot(const std::string& url, int width, int height) {
     const std::string png = dir_ + "/shot" + std::to_string(runs_ + 1) + ".png";
-    Run({"--screenshot=" + png, "--window-size=" + std::to_string(width) + "," +
-                                    std::to_string(height),
+    Run({"--screenshot=" + png,
+         "--window-size=" + std::to_string(width) + "," + std::to_string(height),
          "--force-device-scale-factor=1", "--hide-scrollbars", "--force-prefers-reduced-motion",
          url});
     return ReadPng(png);
@@ -71,11 +71,19 @@ class HeadlessBrowser {
     err_ = dir_ + "/err" + std::to_string(runs_) + ".txt";
     // Without the networking switches the browser reaches out at start and, on a closed
     // network, waits for the answers.
-    std::vector<std::string> all = {
-        "/usr/bin/timeout", "120", "chromium", "--headless", "--no-sandbox", "--disable-gpu",
-        "--disable-quic", "--no-first-run", "--disable-background-networking",
-        "--disable-component-update", "--disable-sync", "--disable-extensions",
-        "--user-data-dir=" + dir_ + "/profile" + std::to_string(runs_)};
+    std::vector<std::string> all = {"/usr/bin/timeout",
+                                    "120",
+                                    "chromium",
+                                    "--headless",
+                                    "--no-sandbox",
+                                    "--disable-gpu",
+                                    "--disable-quic",
+                                    "--no-first-run",
+                                    "--disable-background-networking",
+                                    "--disable-component-update",
+                                    "--disable-sync",
+                                    "--disable-extensions",
+                                    "--user-data-dir=" + dir_ + "/profile" + std::to_string(runs_)};
     all.insert(all.end(), args.begin(), args.end());
     // The document goes to standard output, the browser's complaints apart.
     rusage usage{};

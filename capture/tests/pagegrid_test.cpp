@@ -55,9 +55,7 @@ TEST_F(PageGrid, SpacingAttributesActAtOrAfterTheirCell) {
       {"new and black background at their cell, colours after it",
        {0x01, 0x1D, 'A', 0x1C, 'B'},
        {" :7/0", " :1/1", "A:1/1", " :1/0", "B:1/0"}},
-      {"black foreground",
-       {0x04, 0x1D, 0x00, 'k'},
-       {" :7/0", " :4/4", " :4/4", "k:0/4"}},
+      {"black foreground", {0x04, 0x1D, 0x00, 'k'}, {" :7/0", " :4/4", " :4/4", "k:0/4"}},
       {"mosaics, and capitals that blast through them",
        {0x12, 0x21, 0x7F, 'A', 0x35, 0x02, 0x21},
        {" :7/0", "#1:2/0", "#63:2/0", "A:2/0", "#21:2/0", " :2/0", "!:2/0"}},
@@ -73,8 +71,12 @@ TEST_F(PageGrid, SpacingAttributesActAtOrAfterTheirCell) {
       {"a change of size forgets the held mosaic",
        {0x11, 0x1E, 0x7F, 0x0D, 0x08, 0x0C},
        {" :7/0", " :1/0", "#63:1/0", "#63:1/0", " :1/0D", " :1/0F"}},
-      {"conceal at its cell until a colour", {0x18, 'A', 0x02, 'B'}, {" :7/0C", "A:7/0C", " :7/0C", "B:2/0"}},
-      {"flash after its cell, steady at its cell", {0x08, 'A', 0x09, 'B'}, {" :7/0", "A:7/0F", " :7/0", "B:7/0"}},
+      {"conceal at its cell until a colour",
+       {0x18, 'A', 0x02, 'B'},
+       {" :7/0C", "A:7/0C", " :7/0C", "B:2/0"}},
+      {"flash after its cell, steady at its cell",
+       {0x08, 'A', 0x09, 'B'},
+       {" :7/0", "A:7/0F", " :7/0", "B:7/0"}},
   };
   for (const Case& c : cases) {
     const TGridRow& row = Decode({CodesRow(1, c.codes)}).rows[1];
@@ -106,7 +108,10 @@ TEST_F(PageGrid, DoubleHeightCoversTheRowBelow) {
 TEST_F(PageGrid, HeaderGivesNumberSubcodeAndNationalCharacters) {
   DecodedPacket header = testpackets::PageHeader(0x1A5, 0x0314, "Ceefax <&>");
   header.Data[7] = testpackets::Ham(8);  // C14: the German option
-  const TPageGrid grid = Decode({Row(1, "Stra\x7E" "e [x]")}, header);
+  const TPageGrid grid = Decode({Row(1,
+                                     "Stra\x7E"
+                                     "e [x]")},
+                                header);
   EXPECT_EQ(grid.subcode, 0x0314);
   EXPECT_EQ(GridRowWords(grid.rows[0]), "P1A5 Ceefax <&>");
   EXPECT_EQ(GridRowWords(grid.rows[1]), "Straße ÄxÜ");
@@ -122,8 +127,8 @@ TEST_F(PageGrid, RowWordsLeaveOutMosaicsAndConcealedText) {
 // The picture: every row but the covered one, characters from the broadcast escaped,
 // one shape per mosaic pattern, reloading itself.
 TEST_F(PageGrid, PictureEscapesTheBroadcastAndLeavesCoveredRowsOut) {
-  const TPageGrid grid = Decode({Row(1, "<b>&\"'"), CodesRow(2, {0x0D, 0x11, 0x7F, 0x7F, 0x1A, 0x7F}),
-                                 Row(3, "UNDER")});
+  const TPageGrid grid = Decode(
+      {Row(1, "<b>&\"'"), CodesRow(2, {0x0D, 0x11, 0x7F, 0x7F, 0x1A, 0x7F}), Row(3, "UNDER")});
   const AnsiString html = PagePictureHtml("CT1 <1A5>", 0x1A5, {grid});
   EXPECT_NE(html.find("<title>CT1 &lt;1A5&gt;</title>"), std::string::npos);
   EXPECT_NE(html.find("<i>&lt;</i><i>b</i><i>&gt;</i><i>&amp;</i><i>&quot;</i><i>&#39;</i>"),

@@ -118,9 +118,10 @@ TEST_F(MainWindowTest, FileAlreadyHoldingThePageTextIsNotWrittenAgain) {
 
 // With HTML=1 every page file has its picture in CT1-pictures/, a folder made when it is
 // missing: written with the file, again only when the picture changes (a colour alone
-// counts), deleted with the file. The index lists every page by its first words.
+// counts), deleted with the file. The index lists every page by its first words, a
+// reload of the browser later at the most.
 TEST_F(MainWindowTest, PicturesFollowThePageFiles) {
-  Boot({}, "[GENERAL]\nOUTPUTDIR=%PAGES%\nHTML=1\n[VARS]\nFREQUENCE=100\n");
+  Boot({.air = ""}, "[GENERAL]\nOUTPUTDIR=%PAGES%\nHTML=1\n[VARS]\nFREQUENCE=100\n");
   TVornakMainForm* form = CreateWindows();
   auto snapshot = [](int page, int colour, const std::string& text) {
     std::vector<int> codes = {colour};
@@ -141,6 +142,8 @@ TEST_F(MainWindowTest, PicturesFollowThePageFiles) {
   form->StorePage(snapshot(0x7AB, 0x07, "WEATHER"));
   form->StorePage(snapshot(0x100, 0x07, "<NEWS>"));
   EXPECT_NE(ReadAll(picture).find("<i>W</i><i>E</i>"), std::string::npos);
+  // The index follows within a reload of the browser.
+  RunUntil(pc::Now() + 6 * kSecond);
   std::string listed = ReadAll(index);
   EXPECT_NE(listed.find("<a href=\"7AB.html\">7AB</a></td><td class=\"w\">WEATHER<"),
             std::string::npos)
@@ -154,14 +157,16 @@ TEST_F(MainWindowTest, PicturesFollowThePageFiles) {
   form->StorePage(snapshot(0x7AB, 0x01, "WEATHER"));  // red: the page file stays as it is
   EXPECT_NE(inode(picture), written);
   EXPECT_NE(ReadAll(picture).find("<span class=\"f1 b0\"><i>W</i>"), std::string::npos);
-  EXPECT_EQ(ReadAll(index), listed);
 
   form->StorePage(snapshot(0x7AB, 0x01, "SPORT"));
+  EXPECT_EQ(ReadAll(index), listed);  // not yet
+  RunUntil(pc::Now() + 6 * kSecond);
   EXPECT_NE(ReadAll(index).find(">SPORT<"), std::string::npos);
 
   form->StorePage(new TPage(0x7AB));
   EXPECT_EQ(ReadAll(picture), "(none)");
   EXPECT_EQ(ReadAll(pages_ + "CT1.7AB"), "(none)");
+  RunUntil(pc::Now() + 6 * kSecond);
   EXPECT_EQ(ReadAll(index).find("7AB"), std::string::npos);
   EXPECT_EQ(Listing(folder), (std::set<std::string>{"100.html", "index.html"}));
   EXPECT_EQ(form->RetryPage, nullptr);

@@ -30,7 +30,8 @@ const std::string kMosaic = "(mosaic)";
 
 std::string Unescaped(std::string text) {
   static const std::pair<const char*, const char*> kReferences[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", " "}, {"&amp;", "&"}};
+      {"&lt;", "<"},  {"&gt;", ">"},   {"&quot;", "\""},
+      {"&#39;", "'"}, {"&nbsp;", " "}, {"&amp;", "&"}};
   for (const auto& [reference, c] : kReferences)
     for (size_t at; (at = text.find(reference)) != std::string::npos;)
       text.replace(at, std::strlen(reference), c);
@@ -48,8 +49,8 @@ std::vector<std::vector<std::string>> DomRows(const std::string& dom) {
       const size_t close = dom.find("</i>", cell);
       const std::string inner = dom.substr(cell + 3, close - cell - 3);
       cells.push_back(inner.find("<svg") != std::string::npos ? kMosaic
-                      : inner.empty()                        ? " "
-                                                             : Unescaped(inner));
+                      : inner.empty()                         ? " "
+                                                              : Unescaped(inner));
       cell = close;
     }
     at = end;
@@ -115,9 +116,10 @@ std::vector<DecodedPacket> CraftedPage() {
   header.Data[7] = testpackets::Ham(8);  // C14: German
   return {
       header,
-      Codes(1, {0x11, 0x7F, 0x12, 0x7F, 0x13, 0x7F, 0x14, 0x7F, 0x15, 0x7F, 0x16, 0x7F, 0x17, 0x7F}),
-      Codes(2, {0x01, 0x1D, ' ', 0x02, 0x1D, ' ', 0x03, 0x1D, ' ', 0x04, 0x1D, ' ', 0x05, 0x1D,
-                ' ', 0x06, 0x1D, ' ', 0x07, 0x1D, ' ', 0x1C, ' ', 'e', 'n', 'd'}),
+      Codes(1,
+            {0x11, 0x7F, 0x12, 0x7F, 0x13, 0x7F, 0x14, 0x7F, 0x15, 0x7F, 0x16, 0x7F, 0x17, 0x7F}),
+      Codes(2, {0x01, 0x1D, ' ',  0x02, 0x1D, ' ',  0x03, 0x1D, ' ',  0x04, 0x1D, ' ', 0x05,
+                0x1D, ' ',  0x06, 0x1D, ' ',  0x07, 0x1D, ' ',  0x1C, ' ',  'e',  'n', 'd'}),
       Codes(3, {0x07, 0x1D, 0x10, 0x7F, 'b', 'l', 'a', 'c', 'k'}),
       Row(4, "<&> \"q'\" Stra~e [ok] {x} #1 <b>x</b>"),
       Codes(5, {0x17, 0x7F, 0x1A, 0x7F, 0x19, 0x7F}),
@@ -138,7 +140,8 @@ TEST_F(PictureInBrowser, CraftedPageShowsAsADecoderDrawsIt) {
   TPage page(0x1A5);
   page.InsertSorted(new TSubPage(0x1A5, 1, static_cast<int>(rows.size()), rows.data()));
   const std::string file = dir_ + "/1A5.html";
-  pc::testing::WriteFile(file, PagePictureHtml("CT1 1A5", 0x1A5, {DecodeSubPage(*page.SubPage(0))}));
+  pc::testing::WriteFile(file,
+                         PagePictureHtml("CT1 1A5", 0x1A5, {DecodeSubPage(*page.SubPage(0))}));
   const std::string url = "file://" + file;
 
   // The letters as the browser holds them: on every letter cell of rows 1 to 24 what the
@@ -179,8 +182,8 @@ TEST_F(PictureInBrowser, CraftedPageShowsAsADecoderDrawsIt) {
     int dx, dy;  // within the cell
     Rgb colour;
   };
-  const Rgb black{0, 0, 0}, red{255, 0, 0}, green{0, 255, 0}, yellow{255, 255, 0},
-      blue{0, 0, 255}, magenta{255, 0, 255}, cyan{0, 255, 255}, white{255, 255, 255};
+  const Rgb black{0, 0, 0}, red{255, 0, 0}, green{0, 255, 0}, yellow{255, 255, 0}, blue{0, 0, 255},
+      magenta{255, 0, 255}, cyan{0, 255, 255}, white{255, 255, 255};
   const Rgb colours[] = {black, red, green, yellow, blue, magenta, cyan, white};
   std::vector<Pixel> pixels;
   for (int c = 1; c <= 7; ++c) {
