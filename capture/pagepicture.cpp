@@ -18,7 +18,7 @@ constexpr const char* kStyle =
     "body{margin:8px;background:#333;color:#eee;font:14px sans-serif}"
     "h2{font-size:14px;font-weight:normal;margin:12px 0 4px}"
     "a{color:#9cf}"
-    ".page{width:800px;background:#000;font:20px/24px monospace;white-space:nowrap;"
+    ".page{width:800px;background:#000;font:bold 23px/24px monospace;white-space:nowrap;"
     "overflow:hidden}"
     ".r{height:24px}.h{height:48px}"
     ".r i{display:inline-block;width:20px;height:24px;vertical-align:top;text-align:center;"
