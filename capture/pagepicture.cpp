@@ -1,6 +1,8 @@
 #include "pagepicture.h"
 
+#include <array>
 #include <bitset>
+#include <string>
 
 #include <SysUtils.hpp>
 
@@ -84,6 +86,17 @@ void AppendEscaped(AnsiString& html, char32_t c) {
   }
 }
 
+// The cell of each shape: every page has many, so each is put together once.
+const std::array<std::string, 128>& MosaicCells() {
+  static const std::array<std::string, 128> cells = [] {
+    std::array<std::string, 128> made;
+    for (int shape = 0; shape < 128; ++shape)
+      made[shape] = "<i><svg><use href=\"#m" + std::to_string(shape) + "\"/></svg></i>";
+    return made;
+  }();
+  return cells;
+}
+
 // Cells of one run share all of these.
 bool SameRun(const TGridCell& a, const TGridCell& b) {
   return a.foreground == b.foreground && a.background == b.background && a.flash == b.flash &&
@@ -113,7 +126,7 @@ void AppendRow(AnsiString& html, const TGridRow& row, std::bitset<128>& shapes) 
       if (cell.mosaic) {
         const int shape = ShapeOf(cell);
         shapes.set(shape);
-        html += "<i><svg><use href=\"#m" + std::to_string(shape) + "\"/></svg></i>";
+        html += MosaicCells()[shape];
       } else if (cell.letter == U' ') {
         html += "<i></i>";
       } else {

@@ -78,7 +78,7 @@ void TPictureFolder::Store(TPage* snapshot) {
   const AnsiString html = PagePictureHtml(prefix_ + " " + IntToHex(snapshot->PageNumber, 3),
                                           snapshot->PageNumber, subPages);
   Replace(PictureFileName(snapshot->PageNumber), html);
-  pictures_[snapshot->PageNumber] = {digest, FirstWords(subPages), Now()};
+  pictures_[snapshot->PageNumber] = {digest, FirstWords(subPages), DateTimeText(Now())};
   indexStale_ = true;
 }
 
@@ -112,9 +112,15 @@ void TPictureFolder::WriteIndex() {
   html += "<body><table>\n<tr><th>Page</th><th>First line</th><th>Changed</th></tr>\n";
   for (const auto& [number, picture] : pictures_) {
     const AnsiString page = IntToHex(number, 3);
-    html += "<tr><td><a href=\"" + page + ".html\">" + page + "</a></td><td class=\"w\">";
+    html += "<tr><td><a href=\"";
+    html += page;
+    html += ".html\">";
+    html += page;
+    html += "</a></td><td class=\"w\">";
     AppendHtmlEscaped(html, picture.words);
-    html += "</td><td>" + DateTimeText(picture.changed) + "</td></tr>\n";
+    html += "</td><td>";
+    html += picture.changed;
+    html += "</td></tr>\n";
   }
   html += "</table></body></html>\n";
   try {

@@ -41,9 +41,9 @@ class TPictureFolder {
 
  private:
   struct Picture {
-    size_t digest;     // of the grids written, header rows left out
-    AnsiString words;  // the first line of the page that has any
-    TDateTime changed;
+    size_t digest;       // of the grids written, header rows left out
+    AnsiString words;    // the first line of the page that has any
+    AnsiString changed;  // when, as the index shows it
   };
 
   void WriteIndex();
