@@ -79,7 +79,8 @@ TEST_F(PageGrid, SpacingAttributesActAtOrAfterTheirCell) {
        {" :7/0", "A:7/0F", " :7/0", "B:7/0"}},
   };
   for (const Case& c : cases) {
-    const TGridRow& row = Decode({CodesRow(1, c.codes)}).rows[1];
+    const TPageGrid grid = Decode({CodesRow(1, c.codes)});
+    const TGridRow& row = grid.rows[1];
     std::vector<std::string> cells;
     for (size_t i = 0; i < c.cells.size(); ++i) cells.push_back(Describe(row.cells[i]));
     EXPECT_EQ(cells, c.cells) << c.what;
