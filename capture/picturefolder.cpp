@@ -14,6 +14,9 @@
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
+// Times of changes alone are brought up to date this seldom: on a busy service some page
+// changes every second, and the index names several hundred.
+constexpr double kIndexTimesSeconds = 60;
 
 // OUTPUTDIR's own separator, so that the names read as the user wrote the folder.
 char SeparatorOf(const AnsiString& folder) {
@@ -57,7 +60,7 @@ TPictureFolder::TPictureFolder(const AnsiString& outputDir, const AnsiString& pr
     : folder_(outputDir + prefix + "-pictures" + SeparatorOf(outputDir)), prefix_(prefix) {}
 
 TPictureFolder::~TPictureFolder() {
-  if (indexStale_) WriteIndex();
+  if (indexDue_ || indexOld_) WriteIndex();
 }
 
 AnsiString TPictureFolder::PictureFileName(int pageNumber) const {
@@ -78,8 +81,10 @@ void TPictureFolder::Store(TPage* snapshot) {
   const AnsiString html = PagePictureHtml(prefix_ + " " + IntToHex(snapshot->PageNumber, 3),
                                           snapshot->PageNumber, subPages);
   Replace(PictureFileName(snapshot->PageNumber), html);
-  pictures_[snapshot->PageNumber] = {digest, FirstWords(subPages), DateTimeText(Now())};
-  indexStale_ = true;
+  AnsiString words = FirstWords(subPages);
+  if (known == pictures_.end() || known->second.words != words) indexDue_ = true;
+  pictures_[snapshot->PageNumber] = {digest, std::move(words), DateTimeText(Now())};
+  indexOld_ = true;
 }
 
 void TPictureFolder::Replace(const AnsiString& fileName, const AnsiString& html) {
@@ -95,14 +100,14 @@ void TPictureFolder::Replace(const AnsiString& fileName, const AnsiString& html)
 
 bool TPictureFolder::Remove(int pageNumber) {
   if (DeletePageFile(PictureFileName(pageNumber)) == PageFileDeletion::Failed) return false;
-  if (pictures_.erase(pageNumber) != 0) indexStale_ = true;
+  if (pictures_.erase(pageNumber) != 0) indexDue_ = true;
   return true;
 }
 
 void TPictureFolder::Tick() {
-  const bool reloadPassed =
-      (static_cast<double>(Now()) - indexWritten_) * kSecondsPerDay >= kPictureReloadSeconds;
-  if (indexStale_ && reloadPassed) WriteIndex();
+  const double age = (static_cast<double>(Now()) - indexWritten_) * kSecondsPerDay;
+  if ((indexDue_ && age >= kPictureReloadSeconds) || (indexOld_ && age >= kIndexTimesSeconds))
+    WriteIndex();
 }
 
 void TPictureFolder::WriteIndex() {
@@ -128,6 +133,7 @@ void TPictureFolder::WriteIndex() {
   } catch (const Exception&) {
     return;  // the next storing tick tries again
   }
-  indexStale_ = false;
+  indexDue_ = false;
+  indexOld_ = false;
   indexWritten_ = Now();
 }

@@ -4,7 +4,8 @@
 // its number, its first line of words and the time its picture last changed. Every file
 // is replaced in one step, as the page files are. A picture is written with its page
 // file; the index, which a busy service would have rewritten many times a second, at
-// most once in the time a browser takes to load it again, and when the program ends.
+// most once in the time a browser takes to load it again (the times alone once a
+// minute), and when the program ends.
 #ifndef CAPTURE_PICTUREFOLDER_H
 #define CAPTURE_PICTUREFOLDER_H
 
@@ -31,8 +32,9 @@ class TPictureFolder {
   void Store(TPage* snapshot);
   // Deletes the picture of a page that lost its page file; false when it is still there.
   bool Remove(int pageNumber);
-  // At every storing tick: writes the index when it lags behind the pictures and was
-  // written longer than a reload ago (or never).
+  // At every storing tick: writes the index when pages or their words changed and it
+  // was written longer than a reload ago (or never), or when only times of changes
+  // moved, once a minute.
   void Tick();
 
   // The folder, ending in a path separator.
@@ -53,7 +55,8 @@ class TPictureFolder {
   AnsiString folder_;
   AnsiString prefix_;
   std::map<int, Picture> pictures_;
-  bool indexStale_ = true;  // the index does not show the pictures as they are
+  bool indexDue_ = true;   // pages or their words changed since the index was written
+  bool indexOld_ = false;  // only times of changes did
   TDateTime indexWritten_ = 0;
 };
 
