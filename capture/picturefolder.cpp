@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <vector>
 
 #include <SysUtils.hpp>

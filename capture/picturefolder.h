@@ -37,8 +37,6 @@ class TPictureFolder {
   // moved, once a minute.
   void Tick();
 
-  // The folder, ending in a path separator.
-  const AnsiString& Folder() const { return folder_; }
   AnsiString PictureFileName(int pageNumber) const;
 
  private:
