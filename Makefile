@@ -8,25 +8,40 @@
 PACKAGES := g++ cmake ninja-build make libgtest-dev libgmock-dev libbenchmark-dev \
             clang clang-format libclang-rt-14-dev libfltk1.3-dev xvfb xauth
 
+# What only the tests need besides: a browser without a screen for the pictures of pages
+# (HTML=1), and PNG reading for its screenshots.
+TEST_PACKAGES := chromium libpng-dev
+
 # Only for make bench: libzvbi, the peer that the reception benchmark measures ours beside.
 BENCH_PACKAGES := libzvbi-dev pkg-config
 
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: all deps build run test test-san test-tsan test-fuzz bench format format-check clean
+.PHONY: all deps test-deps bench-deps build run test test-san test-tsan test-fuzz bench format format-check clean
 
 all: build
 
-deps:
+# Installs the Debian packages of the list given that are missing.
+define install_missing
 	@missing=""; \
-	for p in $(PACKAGES) $(EXTRA_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	for p in $(1); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
 	  if [ "$$(id -u)" = 0 ]; then sudo=""; else sudo="sudo"; fi; \
 	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q && \
 	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
 	fi
+endef
+
+deps:
+	$(call install_missing,$(PACKAGES))
+
+test-deps: deps
+	$(call install_missing,$(TEST_PACKAGES))
+
+bench-deps: deps
+	$(call install_missing,$(BENCH_PACKAGES))
 
 build: deps
 	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -37,13 +52,13 @@ run: build
 
 # The ThreadSanitizer run and a short fuzzing run go first so that the run of every test
 # closes the output.
-test: deps
+test: test-deps
 	$(MAKE) --no-print-directory format-check
 	$(MAKE) --no-print-directory test-tsan
 	$(MAKE) --no-print-directory test-fuzz
 	$(MAKE) --no-print-directory test-san
 
-test-san: deps
+test-san: test-deps
 	cmake -S . -B build-san $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVORNAK_SANITIZE=address,undefined
 	cmake --build build-san -j $(JOBS)
 	cd build-san && ctest --output-on-failure -j $(JOBS) --timeout 300
@@ -64,8 +79,7 @@ test-fuzz: deps
 	cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS) tele keldrin_bin vornakm_vxd
 	bash scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
-bench:
-	$(MAKE) --no-print-directory deps EXTRA_PACKAGES="$(BENCH_PACKAGES)"
+bench: bench-deps
 	cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVORNAK_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	@bash scripts/bench.sh build-bench

@@ -1,7 +1,8 @@
 // The capture program as a whole, as a user runs it (headless, its own process):
 // - an hour of the 2006 recording, looped, in virtual time with the page files on disk:
 //   packets per second, and the peak memory with an output folder that can be written
-//   and with one that cannot (every write fails, the changes wait);
+//   and with one that cannot (every write fails, the changes wait); with MAGAZINES=auto,
+//   without and with the pages' pictures (HTML=1);
 // - a minute of the built-in service on the real clock: the share of a core it takes.
 #include <signal.h>
 
@@ -49,10 +50,12 @@ std::string RecordingBytes() {
 }
 
 // `outputDir` is OUTPUTDIR; %PAGES% stands for a folder beside the program (on disk).
-void HourOfRecording(const char* folder, const std::string& outputDir, double floor) {
+// `keys` are more GENERAL keys, one a line. Returns the processor seconds it took.
+double HourOfRecording(const char* folder, const std::string& outputDir, double floor,
+                       const std::string& keys = "") {
   capturetest::ProgramSetup setup(
       {.air = "49.75=t42:" + kRecording + "\n"}, "virtual",
-      "[GENERAL]\nOUTPUTDIR=" + outputDir + "\n[VARS]\nFREQUENCE=49.75\n");
+      "[GENERAL]\nOUTPUTDIR=" + outputDir + "\n" + keys + "[VARS]\nFREQUENCE=49.75\n");
   // The card's start-up takes a few seconds of the machine's clock; an hour follows it.
   const double start = CaptureStart(setup.Run({"--run-for", "0"}).out);
   const capturetest::ProgramResult run = setup.Run({"--run-for", std::to_string(start + 3600)});
@@ -65,6 +68,7 @@ void HourOfRecording(const char* folder, const std::string& outputDir, double fl
       packets / cpu / 1e6, run.usage.ru_maxrss / 1024.0,
       run.exitCode == 0 && start > 0 ? "" : "  (the run failed)");
   benchfloor::PrintRate("  per processor second:", packets / cpu, 3e6, floor);
+  return cpu;
 }
 
 // The processor time of a process so far, in seconds.
@@ -121,6 +125,12 @@ int main(int argc, char** argv) {
   const std::string memory = MemoryFolder();
   if (!memory.empty()) HourOfRecording("in memory (tmpfs):", memory + "/", floor);
   HourOfRecording("folder not writable:", "%PAGES%missing/", floor);
+  // The pictures of the pages beside their files cost at most half as much again.
+  const double text = HourOfRecording("MAGAZINES=auto:", "%PAGES%", floor, "MAGAZINES=auto\n");
+  const double pictures =
+      HourOfRecording("auto, HTML=1:", "%PAGES%", floor, "MAGAZINES=auto\nHTML=1\n");
+  std::printf("  %-22s %.2f times the processor time without: target at most 1.5: %s\n",
+              "pictures (HTML=1):", pictures / text, pictures <= 1.5 * text ? "met" : "not met");
   if (!memory.empty()) std::filesystem::remove_all(memory);
   std::printf("ttxskimlo capturing the built-in service on the real clock for a minute:\n");
   MinuteLive(floor);

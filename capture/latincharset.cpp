@@ -44,10 +44,19 @@ int NationalOptionOf(const uint8_t* headerData) {
 }
 
 char32_t LatinG0Char(int code, int nationalOption) {
-  for (size_t i = 0; i < kNationalCodes.size(); ++i)
-    if (kNationalCodes[i] == code) return kSubsets[nationalOption & (kNationalOptions - 1)][i];
-  if (code == 0x7F) return U'■';  // the G0 set's last code is a filled block
-  return static_cast<char32_t>(code);
+  // Every character of every page comes through here: each option's set is made once.
+  using Set = std::array<char32_t, 0x80>;
+  static const std::array<Set, kNationalOptions> sets = [] {
+    std::array<Set, kNationalOptions> made{};
+    for (int option = 0; option < kNationalOptions; ++option) {
+      for (int c = 0; c < 0x80; ++c) made[option][c] = static_cast<char32_t>(c);
+      made[option][0x7F] = U'■';  // the G0 set's last code is a filled block
+      for (size_t i = 0; i < kNationalCodes.size(); ++i)
+        made[option][kNationalCodes[i]] = kSubsets[option][i];
+    }
+    return made;
+  }();
+  return sets[nationalOption & (kNationalOptions - 1)][code & 0x7F];
 }
 
 char32_t MosaicChar(int code) {

@@ -40,6 +40,7 @@ void TVornakMainForm::StorePage(TPage* snapshot) {
         ReplacePageFile(fileName, text);
         writtenDigests_[snapshot->PageNumber] = digest;
       }
+      if (Pictures) Pictures->Store(snapshot);
       delete snapshot;
       writeFailureSaid_ = false;
     } catch (const Exception& failure) {
@@ -49,7 +50,8 @@ void TVornakMainForm::StorePage(TPage* snapshot) {
       if (!writeFailureSaid_) Say(failure.Message);
       writeFailureSaid_ = true;
     }
-  } else if (DeletePageFile(fileName) == PageFileDeletion::Failed) {
+  } else if (DeletePageFile(fileName) == PageFileDeletion::Failed ||
+             (Pictures && !Pictures->Remove(snapshot->PageNumber))) {
     RetryPage = snapshot;
   } else {
     writtenDigests_.erase(snapshot->PageNumber);
@@ -89,6 +91,7 @@ void __fastcall TVornakMainForm::tmStoreDataTimer(TObject*) {
     if (pageRequested_ && ++ticksWithoutAnswer_ >= kTicksForAnAnswer) GiveUpOnRequest();
     if (!RetryPage) RequestPage();
   }
+  if (Pictures) Pictures->Tick();
   paData->Color = clGray;
   // The tuner dialog stays docked under the window.
   if (TunerForm && TunerForm->Visible) {

@@ -133,6 +133,8 @@ void __fastcall TVornakMainForm::FormCreate(TObject*) {
   Prefix = Ini->ReadString("GENERAL", "PREFIX", "CT1");
   OutputDir = Ini->ReadString("GENERAL", "OUTPUTDIR", AppDir);
   RemoveLeftoversOfKilledRun();
+  if (Ini->ReadInteger("GENERAL", "HTML", 0) == 1)
+    Pictures = std::make_unique<TPictureFolder>(OutputDir, Prefix);
   if (!VornakTunerPresent()) {
     sbTuner->Enabled = false;
     sbTuner->Visible = false;

@@ -6,6 +6,7 @@
 #define CAPTURE_TTXSKIMLOMAIN_H
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 #include <Buttons.hpp>
@@ -19,6 +20,7 @@
 
 #include "captureoptions.h"
 #include "pagestore.h"
+#include "picturefolder.h"
 #include "threadmessages.h"
 
 class TVornakMainForm : public TForm {
@@ -79,6 +81,8 @@ class TVornakMainForm : public TForm {
   AnsiString OutputDir;
   // How the page files are written (GENERAL TEXT).
   TPageTextMode PageText = TPageTextMode::Czech;
+  // The pages' pictures beside their files (GENERAL HTML=1); none by default.
+  std::unique_ptr<TPictureFolder> Pictures;
   Extended Frequency = 0;  // the tuned frequency, MHz
 
   BEGIN_MESSAGE_MAP

@@ -18,9 +18,10 @@ extern char** environ;
 
 namespace capturetest {
 
-// Starts the program at args[0] with `args`; its output and errors go to `outFile`.
-// -1 when it cannot be started.
-inline pid_t StartChild(std::vector<std::string> args, const std::string& outFile) {
+// Starts the program at args[0] with `args`; its output goes to `outFile`, its errors to
+// `errFile` or, when that is empty, to `outFile` too. -1 when it cannot be started.
+inline pid_t StartChild(std::vector<std::string> args, const std::string& outFile,
+                        const std::string& errFile = "") {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -28,7 +29,11 @@ inline pid_t StartChild(std::vector<std::string> args, const std::string& outFil
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  if (errFile.empty())
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
   pid_t pid = -1;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);

@@ -28,6 +28,14 @@ inline DecodedPacket Row(int row, const std::string& text, int magazine = 1) {
   return p;
 }
 
+// A packet of row `row` whose data start with the 7-bit `codes` (control codes among
+// them), padded with spaces.
+inline DecodedPacket Codes(int row, const std::vector<int>& codes) {
+  DecodedPacket p = Row(row, "");
+  for (size_t i = 0; i < codes.size() && i < 40; ++i) p.Data[i] = Odd(codes[i]);
+  return p;
+}
+
 // A header packet; `clock` stands for the time that every transmission changes.
 inline DecodedPacket Header(const std::string& clock = "12:00:00") {
   return Row(0, std::string(32 - clock.size(), ' ') + clock);

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -192,6 +194,73 @@ TEST_F(MainWindowTest, FileAlreadyHoldingThePageTextIsNotWrittenAgain) {
   form->StorePage(snapshot("12:00:03", "SPORT"));
   EXPECT_EQ(ReadAll(file).substr(0, 7), "SPORT  ");
   EXPECT_EQ(form->RetryPage, nullptr);
+}
+
+// With HTML=1 every page file has its picture in CT1-pictures/, a folder made when it is
+// missing: written with the file, again only when the picture changes (a colour alone
+// counts), deleted with the file. The index lists every page by its first words, a
+// reload of the browser later at the most.
+TEST_F(MainWindowTest, PicturesFollowThePageFiles) {
+  Boot({.air = ""}, "[GENERAL]\nOUTPUTDIR=%PAGES%\nHTML=1\n[VARS]\nFREQUENCE=100\n");
+  TVornakMainForm* form = CreateWindows();
+  auto snapshot = [](int page, int colour, const std::string& text) {
+    std::vector<int> codes = {colour};
+    codes.insert(codes.end(), text.begin(), text.end());
+    const DecodedPacket rows[] = {testpackets::PageHeader(page), testpackets::Codes(3, codes)};
+    TPage* snapshot = new TPage(page);
+    snapshot->InsertSorted(new TSubPage(page, 0, 2, rows));
+    return snapshot;
+  };
+  auto inode = [](const std::string& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+  };
+  const std::string folder = pages_ + "CT1-pictures/";
+  const std::string picture = folder + "7AB.html", index = folder + "index.html";
+  ASSERT_FALSE(std::filesystem::exists(folder));
+
+  form->StorePage(snapshot(0x7AB, 0x07, "WEATHER"));
+  form->StorePage(snapshot(0x100, 0x07, "<NEWS>"));
+  EXPECT_NE(ReadAll(picture).find("<i>W</i><i>E</i>"), std::string::npos);
+  // The index follows within a reload of the browser.
+  RunUntil(pc::Now() + 6 * kSecond);
+  std::string listed = ReadAll(index);
+  EXPECT_NE(listed.find("<a href=\"7AB.html\">7AB</a></td><td class=\"w\">WEATHER<"),
+            std::string::npos)
+      << listed;
+  EXPECT_LT(listed.find("100.html"), listed.find("7AB.html"));
+  EXPECT_NE(listed.find("&lt;NEWS&gt;"), std::string::npos);
+  const auto written = inode(picture);
+
+  form->StorePage(snapshot(0x7AB, 0x07, "WEATHER"));
+  EXPECT_EQ(inode(picture), written);
+  form->StorePage(snapshot(0x7AB, 0x01, "WEATHER"));  // red: the page file stays as it is
+  EXPECT_NE(inode(picture), written);
+  EXPECT_NE(ReadAll(picture).find("<span class=\"f1 b0\"><i>W</i>"), std::string::npos);
+
+  form->StorePage(snapshot(0x7AB, 0x01, "SPORT"));
+  EXPECT_EQ(ReadAll(index), listed);  // not yet
+  RunUntil(pc::Now() + 6 * kSecond);
+  EXPECT_NE(ReadAll(index).find(">SPORT<"), std::string::npos);
+
+  form->StorePage(new TPage(0x7AB));
+  EXPECT_EQ(ReadAll(picture), "(none)");
+  EXPECT_EQ(ReadAll(pages_ + "CT1.7AB"), "(none)");
+  RunUntil(pc::Now() + 6 * kSecond);
+  EXPECT_EQ(ReadAll(index).find("7AB"), std::string::npos);
+  EXPECT_EQ(Listing(folder), (std::set<std::string>{"100.html", "index.html"}));
+  EXPECT_EQ(form->RetryPage, nullptr);
+}
+
+// Without HTML=1 nothing but the page files is written.
+TEST_F(MainWindowTest, NoPicturesByDefault) {
+  Boot({}, "[GENERAL]\nOUTPUTDIR=%PAGES%\n[VARS]\nFREQUENCE=100\n");
+  TVornakMainForm* form = CreateWindows();
+  const DecodedPacket rows[] = {testpackets::PageHeader(0x100), testpackets::Row(1, "NEWS")};
+  TPage* snapshot = new TPage(0x100);
+  snapshot->InsertSorted(new TSubPage(0x100, 0, 2, rows));
+  form->StorePage(snapshot);
+  EXPECT_EQ(Listing(pages_), std::set<std::string>{"CT1.100"});
 }
 
 }  // namespace

@@ -250,6 +250,15 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
   return TRUE;
 }
 
+BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
+  if (lpSecurityAttributes) return Fail(ERROR_NOT_SUPPORTED);
+  if (!lpPathName || !*lpPathName) return Fail(ERROR_PATH_NOT_FOUND);
+  pc::Machine::Get();
+  const std::string path = HostPath(lpPathName);
+  if (::mkdir(path.c_str(), 0777) == 0) return TRUE;
+  return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno, path));
+}
+
 BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
   // MoveFileEx came with the NT family; the 95 family only has the entry point.
   if (Windows95()) return Fail(ERROR_CALL_NOT_IMPLEMENTED);

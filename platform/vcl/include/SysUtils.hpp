@@ -38,6 +38,7 @@ TDateTime Now();
 TDateTime EncodeTime(int hour, int min, int sec, int msec);
 TDateTime EncodeDate(int year, int month, int day);
 void DecodeTime(TDateTime time, int& hour, int& min, int& sec, int& msec);
+void DecodeDate(TDateTime date, int& year, int& month, int& day);
 
 // ---- Locale --------------------------------------------------------------------------
 

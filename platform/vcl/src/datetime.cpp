@@ -21,6 +21,19 @@ int64_t DaysFromCivil(int64_t y, int m, int d) {
   return era * 146097 + doe - 719468;
 }
 
+// The date of the proleptic Gregorian calendar that lies `days` after 1970-01-01.
+void CivilFromDays(int64_t days, int& year, int& month, int& day) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t doe = days - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(yoe + era * 400 + (month <= 2));
+}
+
 bool IsLeap(int y) {
   return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
@@ -66,6 +79,10 @@ void DecodeTime(TDateTime time, int& hour, int& min, int& sec, int& msec) {
   sec = static_cast<int>(ms / 1000 % 60);
   min = static_cast<int>(ms / 60000 % 60);
   hour = static_cast<int>(ms / 3600000);
+}
+
+void DecodeDate(TDateTime date, int& year, int& month, int& day) {
+  CivilFromDays(static_cast<int64_t>(std::floor(date.Val - kUnixEpochDays)), year, month, day);
 }
 
 TDateTime StrToTime(const AnsiString& text) {

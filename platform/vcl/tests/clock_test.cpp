@@ -27,4 +27,17 @@ TEST(Clock, EncodeDateChecksItsParts) {
   EXPECT_THROW(EncodeTime(24, 0, 0, 0), EConvertError);
 }
 
+// Decoding gives back the date encoded, the time of day ignored, before 1970 too.
+TEST(Clock, DecodeDateUndoesEncodeDate) {
+  struct Case {
+    int year, month, day;
+  };
+  for (const Case c :
+       {Case{1899, 12, 30}, Case{1969, 12, 31}, Case{2000, 2, 29}, Case{2026, 12, 17}}) {
+    int year = 0, month = 0, day = 0;
+    DecodeDate(EncodeDate(c.year, c.month, c.day) + EncodeTime(23, 59, 0, 0), year, month, day);
+    EXPECT_EQ(year * 10000 + month * 100 + day, c.year * 10000 + c.month * 100 + c.day);
+  }
+}
+
 }  // namespace

@@ -175,6 +175,9 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
                             LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped);
 BOOL WINAPI CloseHandle(HANDLE hObject);
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName);
+/* Creates one folder in an existing one; the security attributes are not supported and
+ * must be null. A folder or file of the name already there: ERROR_ALREADY_EXISTS. */
+BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 /* Renames a file; an existing file of the new name is not replaced (ERROR_ALREADY_EXISTS). */
 BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName);
 
@@ -322,6 +325,7 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOO
 #define CreateFile CreateFileA
 #define OpenEvent OpenEventA
 #define DeleteFile DeleteFileA
+#define CreateDirectory CreateDirectoryA
 #define MoveFile MoveFileA
 #define MoveFileEx MoveFileExA
 #define GetSystemDirectory GetSystemDirectoryA

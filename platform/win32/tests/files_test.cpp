@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -85,6 +86,18 @@ TEST(Files, WriteReadAndTheErrorsOfOpeningAndDeleting) {
             static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
   EXPECT_EQ(ErrorOf(ReadFile(reinterpret_cast<HANDLE>(0x4444), buffer, 1, &done, nullptr)),
             static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+// A folder is made once, in a folder that exists.
+TEST(Files, CreateDirectoryMakesOneFolderAndSaysWhenItIsThere) {
+  VirtualMachine vm;
+  const std::string folder = WinPath(vm, "pictures");
+  EXPECT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  EXPECT_TRUE(std::filesystem::is_directory(vm.dir() + "/pictures"));
+  EXPECT_EQ(ErrorOf(CreateDirectoryA(folder.c_str(), nullptr)),
+            static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(ErrorOf(CreateDirectoryA(WinPath(vm, "nofolder\\pictures").c_str(), nullptr)),
+            static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
 std::string Contents(const std::string& winPath) {
