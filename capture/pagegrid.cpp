@@ -109,7 +109,8 @@ void DecodeRow(TGridRow& row, const uint8_t* data, int first, int nationalOption
         hold = false;
       }
     } else if (code == 255) {
-      // A parity error: stored rows 1 to 24 have none, a header may.
+      // A parity error: a damaged header, or with RECEPTION=mend a character of which no
+      // good copy ever came. It stays visible as a mark.
       cell = state;
       cell.letter = U'\uFFFD';
     } else if (mosaics && (code & 0x20) != 0) {
