@@ -352,7 +352,7 @@ class Fltk : public Frontend {
     list->clear();
     for (int i = 0; i < items->Count; ++i) {
       // The menu takes '/' for a submenu, a backslash for an escape, '&' for a shortcut,
-    // '@' for a symbol.
+      // '@' for a symbol.
       std::string label;
       for (char ch : items->Strings[i]) {
         if (ch == '/' || ch == '\\') label += '\\';
