@@ -89,6 +89,11 @@ class TVornakMainForm : public TForm {
   void SavePosition();
   // Stops the capture thread, which frees the store and closes the card.
   void FreeCapture();
+  // Before the card is opened: refuses a PREFIX that cannot name page files in OUTPUTDIR,
+  // and takes the folder's lock for PREFIX (OutputLock), so that a second program on the
+  // same pages does not start. False when the program does not start (status 6).
+  bool TakeOutputFolder();
+  HANDLE OutputLock = INVALID_HANDLE_VALUE;  // held while the program runs
   void PostToThread(UINT message, LPARAM lParam = 0);
   // Sends Frequency to the card.
   void Tune();

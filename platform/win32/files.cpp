@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,7 +75,7 @@ HANDLE OpenDevice(const std::string& name, DWORD access) {
   return Handles().Add({-1, std::move(device), nullptr, true, true});
 }
 
-HANDLE OpenFile(const std::string& path, DWORD access, DWORD disposition) {
+HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
   const bool read = access & (GENERIC_READ | GENERIC_ALL);
   const bool write = access & (GENERIC_WRITE | GENERIC_ALL);
   int flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
@@ -102,6 +103,15 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD disposition) {
   if (existed && S_ISDIR(before.st_mode)) return FailHandle(ERROR_ACCESS_DENIED);
   int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) return FailHandle(ErrorFromErrno(errno, path));
+  // A file opened sharing nothing is held against every other such open, in this program
+  // or another, until its handle closes (or the program ends). Opens that share are not
+  // checked against it: no program of the suite opens a file that way where another holds
+  // it.
+  if (share == 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return FailHandle(error == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ErrorFromErrno(error, path));
+  }
   // Creating over an existing file succeeds and says so.
   SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
                    ? ERROR_ALREADY_EXISTS
@@ -127,7 +137,7 @@ BOOL Result(DWORD error) {
 
 extern "C" {
 
-HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMode*/,
+HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/,
                           DWORD dwCreationDisposition, DWORD /*dwFlagsAndAttributes*/,
                           HANDLE /*hTemplateFile*/) {
@@ -139,7 +149,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwSh
       return FailHandle(ERROR_INVALID_PARAMETER);
     return OpenDevice(lpFileName + 4, dwDesiredAccess);
   }
-  return OpenFile(HostPath(lpFileName), dwDesiredAccess, dwCreationDisposition);
+  return OpenFile(HostPath(lpFileName), dwDesiredAccess, dwShareMode, dwCreationDisposition);
 }
 
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,

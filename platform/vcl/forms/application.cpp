@@ -232,6 +232,14 @@ void TApplication::ShowException(const Exception& E) {
   MessageBox(text.c_str(), Title.c_str(), MB_OK | MB_ICONSTOP);
 }
 
+void TApplication::Warn(const AnsiString& text) {
+  const std::string line = vcl::ToUtf8(text, DEFAULT_CHARSET);
+  const size_t slash = ExeName.find_last_of('/');
+  std::cerr << (slash == std::string::npos ? ExeName : ExeName.substr(slash + 1)) << ": " << line
+            << std::endl;
+  vcl::CurrentFrontend().Warn(line);
+}
+
 void ShowMessage(const AnsiString& Msg) {
   Application->MessageBox(Msg.c_str(), Application->Title.c_str(), MB_OK);
 }

@@ -26,6 +26,9 @@ class Frontend {
   virtual void Poll() {}
   // A control goes away.
   virtual void Forget(TControl*) {}
+  // A warning for the person running the program, already said on standard error: shown
+  // at once where the front-end shows what happens.
+  virtual void Warn(const std::string&) {}
 };
 
 // The front-end in use; headless on standard output until another is chosen.

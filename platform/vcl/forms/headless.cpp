@@ -1,7 +1,10 @@
 // The headless front-end: no display. It prints a line each time what the visible forms
 // show changes, and each message box with the answer it got.
 #include <algorithm>
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <iostream>
 #include <ostream>
 
 #include "pc/clock.h"
@@ -79,6 +82,12 @@ class Headless : public Frontend {
 
   void Forget(TControl*) override {}
 
+  void Warn(const std::string& text) override {
+    // Standard error has said it already where it is the same file as the output.
+    if (SameFileAsStandardError()) return;
+    out_ << TimeStamp() << " warning: " << text << std::endl;
+  }
+
  private:
   void Print(const std::string& line) {
     last_ = line;
@@ -87,6 +96,13 @@ class Headless : public Frontend {
     if (line.empty()) return;
     printed_ = pc::Now();
     out_ << TimeStamp() << " " << line << std::endl;
+  }
+
+  bool SameFileAsStandardError() const {
+    if (&out_ != &std::cout) return false;
+    struct stat out = {}, err = {};
+    return fstat(1, &out) == 0 && fstat(2, &err) == 0 && out.st_dev == err.st_dev &&
+           out.st_ino == err.st_ino;
   }
 
   std::ostream& out_;

@@ -154,6 +154,10 @@ class TApplication : public TComponent {
   int MessageBox(const char* Text, const char* Caption, UINT Flags = MB_OK);
   void HandleException(TObject* Sender);
   void ShowException(const Exception& E);
+  // Not of the class library: a warning for the person running the program (a setting
+  // that works, but not as they will have meant), said once on standard error as
+  // "program: text" and in the headless output.
+  void Warn(const AnsiString& text);
 
   TForm* MainForm = nullptr;
   AnsiString Title;

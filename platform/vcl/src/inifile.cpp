@@ -8,6 +8,7 @@
 
 #include "IniFiles.hpp"
 #include "hostpath.h"
+#include "pc/ini_file.h"
 #include "pc/machine.h"
 
 namespace {
@@ -49,10 +50,13 @@ Line Classify(const std::string& text) {
   return line;
 }
 
-// The lines of the file; none when it does not exist or cannot be read.
-std::vector<Line> Load(const std::string& path) {
+// The lines of the file; none when it does not exist or cannot be read. A file in UTF-8
+// or UTF-16 with its byte order mark reads as UTF-8 text; `encoding` says how it was stored,
+// so that a write keeps it so.
+std::vector<Line> Load(const std::string& path, pc::TextEncoding* encoding = nullptr) {
   std::ifstream in(path, std::ios::binary);
   std::vector<Line> lines;
+  if (encoding) *encoding = pc::TextEncoding::Plain;
   if (!in.is_open()) return lines;
   std::string text;
   try {
@@ -60,6 +64,13 @@ std::vector<Line> Load(const std::string& path) {
   } catch (const std::exception&) {
     return lines;  // opens but does not read (a folder)
   }
+  pc::TextEncoding stored = pc::TextEncoding::Plain;
+  try {
+    text = pc::DecodeText(path, text, &stored);
+  } catch (const pc::ConfigError&) {
+    // UTF-16 cut short in its last character: read as the bytes it is.
+  }
+  if (encoding) *encoding = stored;
   size_t i = 0;
   while (i < text.size()) {
     size_t stop = text.find_first_of("\r\n", i);
@@ -96,9 +107,11 @@ std::optional<size_t> FindKey(const std::vector<Line>& lines, const std::string&
   return std::nullopt;
 }
 
-void Save(const std::string& path, const AnsiString& fileName, const std::vector<Line>& lines) {
+void Save(const std::string& path, const AnsiString& fileName, const std::vector<Line>& lines,
+          pc::TextEncoding encoding) {
   std::string text;
   for (const Line& line : lines) text += line.text + "\r\n";
+  text = pc::EncodeText(text, encoding);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (out.is_open()) out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (out.is_open()) out.close();
@@ -141,7 +154,8 @@ bool TIniFile::ReadBool(const AnsiString& section, const AnsiString& ident, bool
 void TIniFile::WriteString(const AnsiString& section, const AnsiString& ident,
                            const AnsiString& value) {
   const std::string path = HostFile();
-  std::vector<Line> lines = Load(path);
+  pc::TextEncoding encoding;
+  std::vector<Line> lines = Load(path, &encoding);
   const Line entry = Classify(ident + "=" + value);
   if (const std::optional<size_t> key = FindKey(lines, section, ident)) {
     lines[*key] = entry;
@@ -155,7 +169,7 @@ void TIniFile::WriteString(const AnsiString& section, const AnsiString& ident,
     lines.push_back(Classify("[" + section + "]"));
     lines.push_back(entry);
   }
-  Save(path, FileName, lines);
+  Save(path, FileName, lines, encoding);
 }
 
 void TIniFile::WriteInteger(const AnsiString& section, const AnsiString& ident, int value) {
@@ -190,19 +204,21 @@ void TIniFile::ReadSection(const AnsiString& section, TStrings* keys) {
 
 void TIniFile::EraseSection(const AnsiString& section) {
   const std::string path = HostFile();
-  std::vector<Line> lines = Load(path);
+  pc::TextEncoding encoding;
+  std::vector<Line> lines = Load(path, &encoding);
   const std::optional<size_t> header = FindSection(lines, section);
   if (!header) return;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*header),
               lines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(lines, *header)));
-  Save(path, FileName, lines);
+  Save(path, FileName, lines, encoding);
 }
 
 void TIniFile::DeleteKey(const AnsiString& section, const AnsiString& ident) {
   const std::string path = HostFile();
-  std::vector<Line> lines = Load(path);
+  pc::TextEncoding encoding;
+  std::vector<Line> lines = Load(path, &encoding);
   const std::optional<size_t> key = FindKey(lines, section, ident);
   if (!key) return;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*key));
-  Save(path, FileName, lines);
+  Save(path, FileName, lines, encoding);
 }

@@ -1,0 +1,14 @@
+#include "outputlock.h"
+
+AnsiString OutputLockName(const AnsiString& outputDir, const AnsiString& prefix) {
+  return outputDir + prefix + "-running.lock";
+}
+
+HANDLE LockOutput(const AnsiString& outputDir, const AnsiString& prefix, bool& taken) {
+  // No sharing: while this handle is open no other program opens the file, and the system
+  // closes it when the program ends in any way.
+  HANDLE lock = CreateFileA(OutputLockName(outputDir, prefix).c_str(), GENERIC_WRITE, 0, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  taken = lock == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+  return lock;
+}
