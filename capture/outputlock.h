@@ -11,7 +11,8 @@
 // name that no page file and no temporary page file can have.
 AnsiString OutputLockName(const AnsiString& outputDir, const AnsiString& prefix);
 
-// Opens the lock file sharing nothing and keeps it open: the handle to close at exit, or
+// Opens the lock file sharing nothing and keeps it open: the handle to close at exit (the
+// file goes with it), or
 // INVALID_HANDLE_VALUE. `taken` says whether another program holds it (the sharing
 // violation); a lock that cannot be made for another reason (no such folder, no right to
 // write there) does not stop the program, which then reports its page files' failures.

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "pc/host_files.h"
+
 namespace pc {
 
 void ThrowConfigError(const std::string& file, int line, const std::string& problem) {
@@ -141,9 +143,8 @@ std::string EncodeText(const std::string& text, TextEncoding encoding) {
 }
 
 std::string ReadTextFile(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error))
-    throw ConfigError(path + ": a folder, not a file");
+  if (const std::string problem = NotAFile(path, kTextFileLimit); !problem.empty())
+    throw ConfigError(path + ": " + problem);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ConfigError(path + ": cannot read the file");
   std::ostringstream text;

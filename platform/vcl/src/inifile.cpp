@@ -1,13 +1,17 @@
 // INI files: the file is read afresh for every call and rewritten whole by every write,
 // which keeps comments, blank lines and the order of everything the write does not touch.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "IniFiles.hpp"
 #include "hostpath.h"
+#include "pc/host_files.h"
 #include "pc/ini_file.h"
 #include "pc/machine.h"
 
@@ -50,13 +54,29 @@ Line Classify(const std::string& text) {
   return line;
 }
 
+// Whether something other than a settings file stands at `path`: a FIFO would block the
+// read, a device or a huge file feed it without end. Said once on stderr; the settings
+// then read as missing and cannot be written.
+bool NoSettingsFile(const std::string& path) {
+  const std::string problem = pc::NotAFile(path, pc::kTextFileLimit);
+  if (problem.empty()) return false;
+  static std::mutex mu;
+  static std::set<std::string> said;
+  std::lock_guard<std::mutex> guard(mu);
+  if (said.insert(path).second)
+    std::fprintf(stderr, "%s: %s; its settings read as none and are not saved\n", path.c_str(),
+                 problem.c_str());
+  return true;
+}
+
 // The lines of the file; none when it does not exist or cannot be read. A file in UTF-8
 // or UTF-16 with its byte order mark reads as UTF-8 text; `encoding` says how it was stored,
 // so that a write keeps it so.
 std::vector<Line> Load(const std::string& path, pc::TextEncoding* encoding = nullptr) {
-  std::ifstream in(path, std::ios::binary);
   std::vector<Line> lines;
   if (encoding) *encoding = pc::TextEncoding::Plain;
+  if (NoSettingsFile(path)) return lines;
+  std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) return lines;
   std::string text;
   try {
@@ -109,6 +129,7 @@ std::optional<size_t> FindKey(const std::vector<Line>& lines, const std::string&
 
 void Save(const std::string& path, const AnsiString& fileName, const std::vector<Line>& lines,
           pc::TextEncoding encoding) {
+  if (NoSettingsFile(path)) throw EIniFileException("Unable to write to " + fileName);
   std::string text;
   for (const Line& line : lines) text += line.text + "\r\n";
   text = pc::EncodeText(text, encoding);

@@ -120,8 +120,8 @@ TEST_F(IniFileTest, ByteOrderMarkedFilesReadAndAreWrittenBackAsStored) {
   TIniFile wide(Path("wide.ini"));
   EXPECT_EQ(wide.ReadString("A", "X", ""), "\xC4\x8D");  // U+010D in UTF-8
   wide.WriteString("A", "Y", "1");
-  EXPECT_EQ(Contents("wide.ini"),
-            utf16("[A]\r\n") + std::string("X\0=\0\x0D\x01\r\0\n\0", 10) + utf16("Y=1\r\n"));
+  EXPECT_EQ(Contents("wide.ini"), utf16("[A]\r\n") + std::string("X\0=\0\x0D\x01\r\0\n\0", 10) +
+                                      utf16("Y=1\r\n").substr(2));
 }
 
 TEST_F(IniFileTest, FailedWriteNamesTheFile) {
