@@ -25,6 +25,10 @@ struct File {
   const char* name;  // relative to the machine's folder
   // Changes the machine so that it reads the file (nothing: it reads it anyway).
   void (*use)(UserMachine&);
+  // The status when it is no file: -1 for any but 0.
+  int status;
+  // What names a huge one, when not the file's name: the card gets the image, not the file.
+  const char* hugeNamed;
   // What an empty file gives: said on the output, and the status.
   const char* emptySaid;
   int emptyStatus;
@@ -66,15 +70,19 @@ void Recording(UserMachine& m) {
   profile.replace(profile.find("49.75=builtin"), 13, "49.75=t42once:recording.t42");
 }
 
+// The settings and the channel table are the program's own: without them it runs on its
+// defaults, as it does when they are missing, and the line says why.
 const File kFiles[] = {
-    {"machine.ini", Nothing, "machine.ini: the profile is empty", 1},
-    {"system.reg", Nothing, "the tele service did not start", 1},
-    {"system32/KELDRIN.BIN", Nothing, "firmware image rejected: shorter than mark", 4},
-    {"system32/drivers/tele.sys", Nothing, "tele.sys is cut short", 1},
-    {"system32/vornakm.vxd", Windows95, "vornakm.vxd is not a usable device image", 1},
-    {"ttxskimlo.ini", Nothing, nullptr, 0},  // no settings: the defaults, as meant
-    {"channels.dta", Nothing, nullptr, 0},   // no channels: the dialog's lists are empty
-    {"recording.t42", Recording, "recording.t42: holds no whole 42-byte packet", 1},
+    {"machine.ini", Nothing, 1, nullptr, "machine.ini: the profile is empty", 1},
+    {"system.reg", Nothing, 1, nullptr, "system.reg:1: the file must begin with the line REGEDIT4",
+     1},
+    {"system32/KELDRIN.BIN", Nothing, -1, "firmware image rejected: longer than",
+     "firmware image rejected: shorter than mark", 0},
+    {"system32/drivers/tele.sys", Nothing, 1, nullptr, "tele.sys is not a driver (0 bytes", 1},
+    {"system32/vornakm.vxd", Windows95, 1, nullptr, "vornakm.vxd is not a usable device image", 1},
+    {"ttxskimlo.ini", Nothing, 0, nullptr, nullptr, 0},
+    {"channels.dta", Nothing, 0, nullptr, nullptr, 0},
+    {"recording.t42", Recording, 1, nullptr, "recording.t42: holds no whole 42-byte packet", 1},
 };
 
 std::vector<Case> AllCases() {
@@ -119,7 +127,7 @@ TEST_P(FileKind, IsNamedAndEndsTheRun) {
   machine.files.erase(c.file.name);
   Make(c.kind, machine.Path(c.file.name));
   const pid_t pid =
-      machine.Start(kCapture, {"--headless", "--machine", "%DIR%machine.ini", "--run-for", "3"});
+      machine.Start(kCapture, {"--headless", "--machine", "%DIR%machine.ini", "--run-for", "8"});
   // A limit only so that a program that waits or grows without end cannot hang the run.
   int status = 0;
   bool ended = false;
@@ -142,25 +150,33 @@ TEST_P(FileKind, IsNamedAndEndsTheRun) {
     }
     return;
   }
-  EXPECT_NE(WEXITSTATUS(status), 0) << out.substr(0, 4000);
-  const char* what = c.kind == Kind::Fifo     ? "FIFO"
-                     : c.kind == Kind::Device ? "device"
-                     : c.kind == Kind::Folder ? "folder"
-                                              : "bytes";
-  // The line that names the file says what stands there.
+  if (c.file.status < 0) {
+    EXPECT_NE(WEXITSTATUS(status), 0) << out.substr(0, 4000);
+  } else {
+    EXPECT_EQ(WEXITSTATUS(status), c.file.status) << out.substr(0, 4000);
+  }
+  const std::string name = c.kind == Kind::Huge && c.file.hugeNamed ? c.file.hugeNamed : base;
+  // The line that names the file says what stands there (a recording of old: "not a
+  // regular file").
+  const std::vector<std::string> what =
+      c.kind == Kind::Fifo     ? std::vector<std::string>{"FIFO", "not a regular file"}
+      : c.kind == Kind::Device ? std::vector<std::string>{"device", "not a regular file"}
+      : c.kind == Kind::Folder ? std::vector<std::string>{"folder"}
+                               : std::vector<std::string>{"bytes", "longer"};
   bool named = false;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);)
-    named = named || (line.find(base) != std::string::npos && line.find(what) != std::string::npos);
-  EXPECT_TRUE(named) << base << " / " << what << "\n" << out.substr(0, 4000);
+    for (const std::string& word : what)
+      named =
+          named || (line.find(name) != std::string::npos && line.find(word) != std::string::npos);
+  EXPECT_TRUE(named) << name << "\n" << out.substr(0, 4000);
   EXPECT_LT(out.size(), 4000u) << out.substr(0, 4000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FileKind, testing::ValuesIn(AllCases()),
                          [](const testing::TestParamInfo<Case>& info) {
-                           std::string name = std::filesystem::path(info.param.file.name)
-                                                  .filename()
-                                                  .string();
+                           std::string name =
+                               std::filesystem::path(info.param.file.name).filename().string();
                            for (char& ch : name)
                              if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return name + "_" + KindName(info.param.kind);

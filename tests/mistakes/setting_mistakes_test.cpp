@@ -4,6 +4,9 @@
 // it before it starts.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "user_machine.h"
 
 namespace mistakes {
@@ -37,8 +40,8 @@ const Case kCases[] = {
     // Tuned to 0.00 MHz without a word.
     {"FrequencyMissing", kPages, "FREQUENCE is missing in [VARS] of ", 0, ""},
     {"FrequencyNotANumber", kPages + "[VARS]\nFREQUENCE=ARD\n",
-     "FREQUENCE=ARD in [VARS] of %DIR%ttxskimlo.ini is no number: the card is tuned to 0.00 MHz",
-     0, ""},
+     "FREQUENCE=ARD in [VARS] of %DIR%ttxskimlo.ini is no number: the card is tuned to 0.00 MHz", 0,
+     ""},
     {"FrequencyWithADecimalComma", kPages + "[VARS]\nFREQUENCE=49,75\n",
      "FREQUENCE=49,75 in [VARS] of %DIR%ttxskimlo.ini is no number: the decimal separator here "
      "is '.': the card is tuned to 0.00 MHz",
@@ -73,8 +76,10 @@ TEST_P(SettingMistake, IsSaidOnceAndEndsWithItsStatus) {
   std::filesystem::create_directories(machine.Path("pages"));
   const std::string settings = Expand(c.settings, machine);
   machine.files["ttxskimlo.ini"] = c.store ? c.store(settings) : settings;
-  const Ended run =
-      machine.RunProgram(kCapture, {"--headless", "--machine", "%DIR%machine.ini", "--run-for", "5"});
+  machine.files["channels.dta"] = Contents(SHIPPED_CHANNEL_TABLE);
+  // Long enough for the card to start and the first pages to be written.
+  const Ended run = machine.RunProgram(
+      kCapture, {"--headless", "--machine", "%DIR%machine.ini", "--run-for", "12"});
   EXPECT_EQ(run.status, c.status) << run.out.substr(0, 4000);
   if (!c.said.empty()) {
     const std::string said = Expand(c.said, machine);
@@ -98,8 +103,9 @@ TEST(SettingMistake, CardLineOtherThanTheDriversIsSaid) {
   profile.replace(profile.find("IRQ=10"), 6, "IRQ=11");
   machine.files["ttxskimlo.ini"] = Expand(kPages + kTuned, machine);
   std::filesystem::create_directories(machine.Path("pages"));
-  const Ended run =
-      machine.RunProgram(kCapture, {"--headless", "--machine", "%DIR%machine.ini", "--run-for", "5"});
+  // The card interrupts once its firmware runs, some seconds after the start.
+  const Ended run = machine.RunProgram(
+      kCapture, {"--headless", "--machine", "%DIR%machine.ini", "--run-for", "12"});
   const std::string said =
       "ntoskrnl: irq 11 of the card at D0000 ([Card] of the profile): nobody cared, no driver "
       "connected that line (lines connected: 10)";
@@ -110,22 +116,35 @@ TEST(SettingMistake, CardLineOtherThanTheDriversIsSaid) {
 // A second program on the same folder and prefix does not start while the first runs; once
 // the first has died, another starts.
 TEST(SettingMistake, SecondProgramOnTheSamePagesDoesNotStart) {
-  UserMachine machine;
-  {
-    CaptureRun first(machine);
-    ASSERT_TRUE(first.WaitFor("Label3=\"1")) << first.out;
-    const Ended second =
-        machine.RunProgram(kCapture, {"--headless", "--machine", "%DIR%machine.ini"});
-    EXPECT_EQ(second.status, kRefused) << second.out;
-    EXPECT_NE(second.out.find("Another capture program writes the CT1 pages in " +
-                              machine.Path("pages/") + " (it holds " +
-                              machine.Path("pages/CT1-running.lock") + "): this one does not start"),
-              std::string::npos)
-        << second.out;
-  }  // killed
-  const Ended third = machine.RunProgram(
-      kCapture, {"--headless", "--machine", "%DIR%machine.ini", "--run-for", "3"});
-  EXPECT_EQ(third.status, 0) << third.out;
+  // Each program on a machine of its own (the files of a running one stay as they are),
+  // both with the first one's page folder.
+  UserMachine machine, other;
+  std::filesystem::create_directories(machine.Path("pages"));
+  const std::string settings = Expand(kPages + kTuned, machine);
+  machine.files["ttxskimlo.ini"] = settings;
+  other.files["ttxskimlo.ini"] = settings;
+  const std::string lock = machine.Path("pages/CT1-running.lock");
+  const pid_t first = machine.Start(kCapture, {"--headless", "--machine", "%DIR%machine.ini"});
+  // It holds the lock once its lock file is there; a limit only so that a fault cannot
+  // hang the run.
+  for (int tick = 0; tick < 1200 && !std::filesystem::exists(lock); ++tick)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(std::filesystem::exists(lock));
+  const Ended second =
+      other.RunProgram(kCapture, {"--headless", "--machine", "%DIR%machine.ini", "--run-for", "3"});
+  EXPECT_EQ(second.status, kRefused) << second.out.substr(0, 4000);
+  EXPECT_NE(
+      second.out.find("Another capture program writes the CT1 pages in " + machine.Path("pages/") +
+                      " (it holds " + lock + "): this one does not start"),
+      std::string::npos)
+      << second.out.substr(0, 4000);
+  kill(first, SIGKILL);
+  waitpid(first, nullptr, 0);
+  const Ended third =
+      other.RunProgram(kCapture, {"--headless", "--machine", "%DIR%machine.ini", "--run-for", "3"});
+  EXPECT_EQ(third.status, 0) << third.out.substr(0, 4000);
+  // After a normal end the folder holds page files only.
+  EXPECT_FALSE(std::filesystem::exists(lock));
 }
 
 }  // namespace
