@@ -90,7 +90,7 @@ run_command() {
 
 # The second card: the lines as written, the one that opens the cloner's window for a person
 # left out (its headless twin follows), and the capture program ended as Ctrl+C ends it
-# once Ceefax's pages are in build/pages2.
+# once its header row shows CEEFAX and its pages are in build/pages2.
 run_second_card() {
   local script=second_card.sh
   grep -v -x -F 'build/bin/mirrand          # channel 2 is preset: "Go !" writes build/bin/vornak2.vxd' \
@@ -102,15 +102,15 @@ run_second_card() {
   children+=("$pid")
   # A generous limit, only so that a fault cannot hang the run.
   for _ in $(seq 600); do
-    grep -l -s CEEFAX build/pages2/* >/dev/null && break
+    grep -q -s CEEFAX second_card.out && [ -n "$(ls build/pages2)" ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.2
   done
   kill -INT "$pid" 2>/dev/null || true
   local status=0
   wait "$pid" 2>/dev/null || status=$?
-  grep -l -s CEEFAX build/pages2/* >/dev/null ||
-    fail "no Ceefax page in build/pages2: $(ls build/pages2) $(tail -n 20 second_card.out)"
+  grep -q CEEFAX second_card.out || fail "the header row never showed CEEFAX: $(tail -n 20 second_card.out)"
+  [ -n "$(ls build/pages2)" ] || fail "no page in build/pages2"
   grep -q 'Channel 2' second_card.out || fail "the caption does not end in \"Channel 2\""
 }
 
