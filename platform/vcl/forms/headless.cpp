@@ -60,7 +60,10 @@ std::string Changes(const std::string& line, const std::vector<ShownPart>& parts
   std::string out, form, changed;  // the form described now, and what of it changed
   bool whole = false, any = false;
   auto end_form = [&] {
-    if (!gone[form].empty()) changed += gone[form], any = true;
+    if (!gone[form].empty()) {
+      changed += gone[form];
+      any = true;
+    }
     if (!any) return;
     if (!out.empty()) out += " || ";
     out += changed;
