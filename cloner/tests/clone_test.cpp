@@ -233,9 +233,12 @@ TEST_F(Cloner, MissingMasterIsReportedAndTheProgramEnds) {
 }
 
 TEST(ChannelInFileName, RefusesSeparatorsControlsAndReservedCharacters) {
-  for (const char* bad : {"\\", "/", ":", "*", "?", "\"", "<", ">", "|", "\x01", "\x1F", "\x7F"})
+  // A dot would end the name where the extension starts; a byte beyond ASCII would go raw
+  // into the host's name.
+  for (const char* bad :
+       {"\\", "/", ":", "*", "?", "\"", "<", ">", "|", "\x01", "\x1F", "\x7F", ".", "\xE9"})
     EXPECT_FALSE(FitsFileName(bad)) << int(bad[0]);
-  for (const char* good : {"1", "9", "0", "A", "m", "-", ".", " ", "\xE9"})
+  for (const char* good : {"1", "9", "0", "A", "m", "-", " "})
     EXPECT_TRUE(FitsFileName(good)) << good;
 }
 
