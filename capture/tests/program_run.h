@@ -84,11 +84,12 @@ class ProgramSetup {
 
   std::string OutputSoFar() const { return FileContents(dir_ + "out.txt"); }
 
-  // The files in pages/, by name.
+  // The page files in pages/, by name: the lock file of a running program is none.
   std::map<std::string, std::string> Files() const {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(pages()))
-      files[entry.path().filename().string()] = FileContents(entry.path());
+      if (entry.path().extension() != ".lock")
+        files[entry.path().filename().string()] = FileContents(entry.path());
     return files;
   }
 
