@@ -47,7 +47,10 @@ build: deps
 	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build -j $(JOBS)
 
-run: build
+# Builds only the program it runs and what the machine beside it boots, not the tests.
+run: deps
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build -j $(JOBS) --target ttxskimlo
 	@bash scripts/run.sh build
 
 # The ThreadSanitizer run and a short fuzzing run go first so that the run of every test

@@ -11,8 +11,10 @@
 #include <vornak.h>
 
 #include "frequency.h"
+#include "outputlock.h"
 #include "pagefile.h"
 #include "placecontrol.h"
+#include "settingchecks.h"
 #include "settings.h"
 #include "tune.h"
 #include "vornakth.h"
@@ -25,6 +27,9 @@ namespace {
 // The quality bar ends this far before the percentage label.
 constexpr int kBarGap = 5;
 const char* const kCaption = "Teletext Skimlo";
+// The exit status of a program that the configuration or another program keeps from
+// starting; 1 to 5 are the card's open results.
+constexpr int kStartRefused = 6;
 
 TPanel* Indicator(TForm* form, const char* name, int left, int top) {
   TPanel* panel = Place<TPanel>(form, name, form, left, top, 22, 8);
@@ -113,6 +118,8 @@ void __fastcall TVornakMainForm::FormCreate(TObject*) {
   Top = Ini->ReadInteger("VARS", "TOP", 20);
   WindowState = Ini->ReadInteger("VARS", "MINIMIZED", 0) == 1 ? wsMinimized : wsNormal;
 
+  if (!TakeOutputFolder()) return;
+
   // Opens the card: reset and firmware download take a few seconds.
   CaptureThread = new tvornak(channel);
   if (CaptureThread->OpenResult != 0) {
@@ -132,9 +139,13 @@ void __fastcall TVornakMainForm::FormCreate(TObject*) {
   tmPageLife->Enabled = true;
   Prefix = Ini->ReadString("GENERAL", "PREFIX", "CT1");
   OutputDir = Ini->ReadString("GENERAL", "OUTPUTDIR", AppDir);
+  // Only now that this program holds the folder for its prefix: no other run of it can
+  // be writing a pending file there.
   RemoveLeftoversOfKilledRun();
   if (Ini->ReadInteger("GENERAL", "HTML", 0) == 1)
     Pictures = std::make_unique<TPictureFolder>(OutputDir, Prefix);
+  if (const AnsiString warning = OutputDirWarning(OutputDir, Prefix); !warning.empty())
+    Say(warning);
   if (!VornakTunerPresent()) {
     sbTuner->Enabled = false;
     sbTuner->Visible = false;
@@ -142,12 +153,31 @@ void __fastcall TVornakMainForm::FormCreate(TObject*) {
     stMhz->Visible = false;
   }
   Frequency = ReadFrequency(Ini);
+  if (const AnsiString warning = FrequencyWarning(Ini); !warning.empty()) Say(warning);
   stFreq->Caption = FormatFreq(Frequency);
   if (channel > 0) Caption = AnsiString(kCaption) + " Channel " + IntToStr(channel);
 
   CaptureThread->Resume();
   tmInit->Enabled = true;
   tmSignal->Enabled = true;
+}
+
+bool TVornakMainForm::TakeOutputFolder() {
+  const AnsiString prefix = Ini->ReadString("GENERAL", "PREFIX", "CT1");
+  const AnsiString outputDir = Ini->ReadString("GENERAL", "OUTPUTDIR", AppDir);
+  AnsiString refusal = PrefixRefusal(prefix);
+  if (refusal.empty()) {
+    bool taken = false;
+    OutputLock = LockOutput(outputDir, prefix, taken);
+    if (taken)
+      refusal = "Another capture program writes the " + prefix + " pages in " + outputDir +
+                " (it holds " + OutputLockName(outputDir, prefix) + "): this one does not start";
+  }
+  if (refusal.empty()) return true;
+  Application->MessageBox(refusal.c_str(), "TTX Skimlo", MB_OK | MB_ICONSTOP);
+  ExitCode = kStartRefused;
+  PostQuitMessage(0);
+  return false;
 }
 
 void __fastcall TVornakMainForm::FormDestroy(TObject*) {
@@ -186,6 +216,9 @@ void TVornakMainForm::FreeCapture() {
   RetryPage = nullptr;
   delete CaptureThread;
   CaptureThread = nullptr;
+  // The folder is free for another program once the capture has stopped.
+  if (OutputLock != INVALID_HANDLE_VALUE) CloseHandle(OutputLock);
+  OutputLock = INVALID_HANDLE_VALUE;
 }
 
 void __fastcall TVornakMainForm::FormCloseQuery(TObject*, bool& CanClose) {

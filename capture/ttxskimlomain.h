@@ -58,8 +58,8 @@ class TVornakMainForm : public TForm {
   __fastcall TVornakMainForm(TComponent* Owner);
 
   // The program's status when the configuration could not be saved at exit (1 to 5 say
-  // why the card did not open).
-  static constexpr int kSaveFailedExitCode = 6;
+  // why the card did not open, 6 that it refused to start).
+  static constexpr int kSaveFailedExitCode = 7;
 
   // Writes the page file of a snapshot, or deletes it when the snapshot holds no
   // subpage; destroys the snapshot, or keeps it in RetryPage when that failed.
@@ -100,6 +100,11 @@ class TVornakMainForm : public TForm {
   void SavePosition();
   // Stops the capture thread, which frees the store and closes the card.
   void FreeCapture();
+  // Before the card is opened: refuses a PREFIX that cannot name page files in OUTPUTDIR,
+  // and takes the folder's lock for PREFIX (OutputLock), so that a second program on the
+  // same pages does not start. False when the program does not start (status 6).
+  bool TakeOutputFolder();
+  HANDLE OutputLock = INVALID_HANDLE_VALUE;  // held while the program runs
   void PostToThread(UINT message, LPARAM lParam = 0);
   // Sends Frequency to the card.
   void Tune();

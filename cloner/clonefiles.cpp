@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr int kLargestImage = 1 << 20;
+
 // The 95 family has no MoveFileEx and cannot rename over a file: the old copy goes
 // first. Between the two steps there is no file of that name, never a half-written one;
 // a rename that fails then has lost the old copy.
@@ -20,7 +22,10 @@ bool ReplaceByDeleting(const AnsiString& temp, const AnsiString& path) {
 bool ReadWholeFile(const AnsiString& path, std::string& bytes) {
   try {
     TFileStream in(path, fmOpenRead | fmShareDenyWrite);
-    bytes.resize(in.Size);
+    // A device image is some kilobytes: a huge file is no master.
+    const int size = in.Size;
+    if (size < 0 || size > kLargestImage) return false;
+    bytes.resize(size_t(size));
     in.ReadBuffer(bytes.data(), int(bytes.size()));
     return true;
   } catch (const EStreamError&) {

@@ -13,6 +13,10 @@ TForm1* Form1;
 namespace {
 
 const char kMasterFile[] = "vornakm.vxd";
+// What the channel field takes: any one character that can stand in the copy's file name.
+const char kChannelsTaken[] =
+    "one character for the copy's name, a digit from 1 to 9 as a rule, or a letter or another "
+    "ASCII character other than . \\ / : * ? \" < > |";
 
 // A control of the form at its place; labels size themselves (no width given).
 template <class T>
@@ -99,18 +103,18 @@ void __fastcall TForm1::btCancelClick(TObject*) {
 void __fastcall TForm1::btGoClick(TObject*) {
   const AnsiString channel = edChannel->Text;
   if (channel.empty()) {
-    Complain("Type the channel of the copy first: a digit from 1 to 9");
+    Complain("Type the channel of the copy first: " + AnsiString(kChannelsTaken));
     return;
   }
   // The channel becomes part of the copy's file name.
   if (!FitsFileName(channel)) {
-    Complain("The channel can not be part of a file name: type a digit from 1 to 9");
+    Complain("The channel can not be part of a file name: type " + AnsiString(kChannelsTaken));
     return;
   }
   const AnsiString target = ExtractFilePath(SourcePath) + "vornak" + channel + ".vxd";
   // On the 95 family file names ignore case: "M" would name the master itself.
   if (CompareText(ExtractFileName(target), kMasterFile) == 0) {
-    Complain("Channel M is the master itself: type a digit from 1 to 9");
+    Complain("Channel M is the master itself: type " + AnsiString(kChannelsTaken));
     return;
   }
 

@@ -50,7 +50,9 @@ ClonePatch PatchImage(std::string& image, char ch) {
 }
 
 bool FitsFileName(std::string_view text) {
+  // A byte beyond ASCII would go raw into the name, which is then no text the host's file
+  // names are written in; "." would end the name where the extension starts.
   return std::none_of(text.begin(), text.end(), [](char c) {
-    return uint8_t(c) < 0x20 || c == 0x7F || std::strchr("\\/:*?\"<>|", c) != nullptr;
+    return uint8_t(c) < 0x20 || uint8_t(c) >= 0x7F || std::strchr("\\/:*?\"<>|.", c) != nullptr;
   });
 }

@@ -27,8 +27,8 @@ enum class ClonePatch {
 // On a failure the image is left partly patched and must not be written.
 ClonePatch PatchImage(std::string& image, char ch);
 
-// Whether `text` can stand in a file name: no path separator, control character or any
-// of :*?"<>| (the channel character is part of the copy's file name).
+// Whether `text` can stand in a file name: printable ASCII without a path separator, a dot
+// or any of :*?"<>| (the channel character is part of the copy's file name).
 bool FitsFileName(std::string_view text);
 
 #endif

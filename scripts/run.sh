@@ -14,7 +14,8 @@ if [ ! -x "$program" ]; then
   echo "$program is missing: build it first (make run builds it)." >&2
   exit 1
 fi
-pages=$(sed -n 's/^OUTPUTDIR=//p' "$build/bin/ttxskimlo.ini" | head -n 1)
+# The program writes the file back with CR LF line ends; the CR is no part of the value.
+pages=$(tr -d '\r' <"$build/bin/ttxskimlo.ini" | sed -n 's/^OUTPUTDIR=//p' | head -n 1)
 # The program writes into the folder but does not make it.
 [ -n "$pages" ] && mkdir -p "$pages"
 args=()

@@ -59,13 +59,14 @@ class ProgramSetup {
   std::string machine() const { return dir_ + "machine/machine.ini"; }
   std::string program() const { return dir_ + "ttxskimlo"; }
 
-  // Runs the program headless on the machine with `args` after --headless --machine, to
-  // its end.
+  // Runs the program headless on the machine with `args` after --headless --detailed
+  // --machine, to its end.
   ProgramResult Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
 
   // Starts it; its output goes to out.txt in the setup's folder (OutputSoFar).
   pid_t Start(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {dir_ + "ttxskimlo", "--headless", "--machine", machine()};
+    std::vector<std::string> all = {dir_ + "ttxskimlo", "--headless", "--detailed", "--machine",
+                                    machine()};
     all.insert(all.end(), args.begin(), args.end());
     started_ = std::chrono::steady_clock::now();
     return StartChild(all, dir_ + "out.txt");
@@ -83,11 +84,12 @@ class ProgramSetup {
 
   std::string OutputSoFar() const { return FileContents(dir_ + "out.txt"); }
 
-  // The files in pages/, by name.
+  // The page files in pages/, by name: the lock file of a running program is none.
   std::map<std::string, std::string> Files() const {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(pages()))
-      files[entry.path().filename().string()] = FileContents(entry.path());
+      if (entry.path().extension() != ".lock")
+        files[entry.path().filename().string()] = FileContents(entry.path());
     return files;
   }
 

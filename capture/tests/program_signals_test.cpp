@@ -40,7 +40,8 @@ class LiveProgram {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) std::abort();
     output_ = out[0];
-    std::vector<std::string> args = {setup.program(), "--headless", "--machine", setup.machine()};
+    std::vector<std::string> args = {setup.program(), "--headless", "--detailed", "--machine",
+                                     setup.machine()};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -113,7 +113,10 @@ TEST_F(Cloner, GoOnMastersOfEveryKind) {
   const std::string two = "\xF0\x7F";
   const std::string unreadable = "Can not read " + Path("vornakm.vxd");
   const std::string unwritable = "Can not write " + Path("vornak2.vxd");
-  const std::string noName = "The channel can not be part of a file name: type a digit from 1 to 9";
+  const std::string taken =
+      "one character for the copy's name, a digit from 1 to 9 as a rule, or a letter or another "
+      "ASCII character other than . \\ / : * ? \" < > |";
+  const std::string noName = "The channel can not be part of a file name: type " + taken;
   const Case cases[] = {
       {"channel 2 as started", kMaster, nullptr, "00007FF0", Before::Nothing, "",
        Image("222222", {two, two})},
@@ -141,11 +144,13 @@ TEST_F(Cloner, GoOnMastersOfEveryKind) {
       {"copy cannot take its name", kMaster, nullptr, "00007FF0", Before::FolderAsTarget,
        unwritable, ""},
       {"empty channel", kMaster, "", "", Before::Nothing,
-       "Type the channel of the copy first: a digit from 1 to 9", ""},
+       "Type the channel of the copy first: " + taken, ""},
       {"a path separator", kMaster, "/", "00007FED", Before::Nothing, noName, ""},
       {"a reserved character", kMaster, "?", "00007FFD", Before::Nothing, noName, ""},
+      {"a dot", kMaster, ".", "00007FEC", Before::Nothing, noName, ""},
+      {"a byte beyond ASCII", kMaster, "\xE9", "000080A7", Before::Nothing, noName, ""},
       {"the master's own name", kMaster, "m", "0000802B", Before::Nothing,
-       "Channel M is the master itself: type a digit from 1 to 9", ""},
+       "Channel M is the master itself: type " + taken, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -228,9 +233,12 @@ TEST_F(Cloner, MissingMasterIsReportedAndTheProgramEnds) {
 }
 
 TEST(ChannelInFileName, RefusesSeparatorsControlsAndReservedCharacters) {
-  for (const char* bad : {"\\", "/", ":", "*", "?", "\"", "<", ">", "|", "\x01", "\x1F", "\x7F"})
+  // A dot would end the name where the extension starts; a byte beyond ASCII would go raw
+  // into the host's name.
+  for (const char* bad :
+       {"\\", "/", ":", "*", "?", "\"", "<", ">", "|", "\x01", "\x1F", "\x7F", ".", "\xE9"})
     EXPECT_FALSE(FitsFileName(bad)) << int(bad[0]);
-  for (const char* good : {"1", "9", "0", "A", "m", "-", ".", " ", "\xE9"})
+  for (const char* good : {"1", "9", "0", "A", "m", "-", " "})
     EXPECT_TRUE(FitsFileName(good)) << good;
 }
 

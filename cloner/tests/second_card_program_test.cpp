@@ -56,7 +56,8 @@ class SecondCardProgram : public ::testing::Test {
 
   // Runs a program of the folder headless on the machine, to its end.
   Ran Start(const std::string& program, std::vector<std::string> args) const {
-    args.insert(args.begin(), {dir_ + program, "--headless", "--machine", dir_ + "machine.ini"});
+    args.insert(args.begin(),
+                {dir_ + program, "--headless", "--detailed", "--machine", dir_ + "machine.ini"});
     rusage usage{};
     Ran run;
     run.exitCode =

@@ -28,8 +28,8 @@ ProgramRun RunProgram(const MachineSetup& setup, const char* seconds) {
   for (const auto& [name, contents] : files) pc::testing::WriteFile(dir + "/" + name, contents);
   pc::testing::WriteFile(dir + "/machine.ini", std::string("[Machine]\nClock=virtual\nStart=") +
                                                    pc::testing::kTestStart + "\n" + tail);
-  const std::string command = std::string(OSTREL_PROGRAM) + " --headless --machine " + dir +
-                              "/machine.ini --run-for " + seconds + " 2>&1";
+  const std::string command = std::string(OSTREL_PROGRAM) + " --headless --detailed --machine " +
+                              dir + "/machine.ini --run-for " + seconds + " 2>&1";
   ProgramRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;

@@ -18,6 +18,12 @@ Result<std::unique_ptr<T42Source>> T42Source::Load(const std::string& path, bool
   if (!S_ISREG(info.st_mode))
     return R::Fail(path + (S_ISDIR(info.st_mode) ? ": a folder" : ": not a regular file") +
                    ", not a recording (live signals come through t42live:)");
+  // Played from memory: eight hours of packets at most; a longer one plays live.
+  constexpr uint64_t kLongest = uint64_t(1) << 30;
+  if (uint64_t(info.st_size) > kLongest)
+    return R::Fail(path + ": " + std::to_string(info.st_size) +
+                   " bytes, more than a recording played from memory can be (at most " +
+                   std::to_string(kLongest) + "); a longer one plays live through t42live:");
   std::ifstream in(path, std::ios::binary);
   if (!in) return R::Fail(path + ": cannot open the recording");
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),

@@ -2,6 +2,8 @@
 
 #include "air/charset.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -204,6 +206,13 @@ Result<TtiPage> ParseTti(std::string_view text, const std::string& name) {
 }
 
 Result<TtiPage> LoadTti(const std::string& path) {
+  // A page file is some kilobytes.
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || info.st_size > (1 << 20)))
+    return Result<TtiPage>::Fail(path + ": not a page file (" +
+                                 (S_ISREG(info.st_mode) ? std::to_string(info.st_size) + " bytes"
+                                                        : std::string("not a regular file")) +
+                                 ")");
   std::ifstream in(path, std::ios::binary);
   if (!in) return Result<TtiPage>::Fail(path + ": cannot open the page file");
   std::ostringstream content;

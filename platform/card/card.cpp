@@ -124,6 +124,17 @@ void Card::TakeBlock() {
     BadAccess("a block count the loader cannot take (the image is lost)", cardwin::kLoaderMailbox,
               cardwin::CardBitOrder(uint8_t(pendingGroups_)));
     imageBroken_ = true;  // not a count the library sends: the image cannot be trusted
+  } else if (image_.size() + cardwin::kGroupBytes * pendingGroups_ > kLoaderMemory) {
+    // More than the loader holds: it takes no further block, the download stalls, and the
+    // user learns why once.
+    if (!saidRejected_)
+      std::fprintf(stderr,
+                   "card at %X: firmware image rejected: longer than the %zu bytes the loader "
+                   "holds\n",
+                   settings_.base, kLoaderMemory);
+    saidRejected_ = true;
+    phase_ = Phase::Silent;
+    return;
   } else {
     const auto* block = &memory_[cardwin::kFirmwareBlock];
     image_.insert(image_.end(), block, block + cardwin::kGroupBytes * pendingGroups_);

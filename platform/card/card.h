@@ -94,6 +94,8 @@ class Card : public pc::IsaWindow {
   Pending pending_ = Pending::None;
   int pendingGroups_ = 0;
   int64_t pendingDue_ = 0;
+  // The loader's memory for the image it is sent: a real image takes a few kilobytes.
+  static constexpr size_t kLoaderMemory = 64 * 1024;
   std::vector<uint8_t> image_;
   bool imageBroken_ = false;
   bool saidRejected_ = false;

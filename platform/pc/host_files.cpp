@@ -124,4 +124,17 @@ std::string SlashedPath(std::string windowsPath) {
   return windowsPath;
 }
 
+std::string NotAFile(const std::string& path, uint64_t limit) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return "";
+  if (S_ISDIR(info.st_mode)) return "a folder, not a file";
+  if (S_ISFIFO(info.st_mode)) return "a FIFO, not a file";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device, not a file";
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  if (uint64_t(info.st_size) > limit)
+    return std::to_string(info.st_size) + " bytes, more than such a file can be (at most " +
+           std::to_string(limit) + ")";
+  return "";
+}
+
 }  // namespace pc

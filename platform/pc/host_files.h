@@ -3,6 +3,7 @@
 // goes through FileInAnyCase.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace pc {
@@ -15,5 +16,17 @@ std::string FileInAnyCase(const std::string& path);
 
 // A Windows path with each backslash turned into the host's '/', the case as given.
 std::string SlashedPath(std::string windowsPath);
+
+// Whether `path` can be read as a file of at most `limit` bytes, checked before it is
+// opened, so that a FIFO cannot block the reader and a device or a huge file cannot feed it
+// without end: empty when it can (or when nothing is there: a missing file is its
+// reader's to report), else what stands there, for a message after "PATH: " ("a FIFO, not
+// a file", "a folder, not a file", "a device, not a file", "25769803776 bytes, more than
+// such a file can be (at most 16777216)").
+std::string NotAFile(const std::string& path, uint64_t limit);
+
+// Text files of the machine (profile, registry, a program's settings, tables) are never
+// this long; a file that is was not meant.
+inline constexpr uint64_t kTextFileLimit = 16u << 20;
 
 }  // namespace pc

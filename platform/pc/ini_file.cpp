@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "pc/host_files.h"
+
 namespace pc {
 
 void ThrowConfigError(const std::string& file, int line, const std::string& problem) {
@@ -87,24 +89,68 @@ std::string FromUtf16(const std::string& path, const std::string& bytes, bool li
   return out;
 }
 
+// The next character of UTF-8 text at `i`, which it passes; a byte that starts no
+// character stands for itself.
+uint32_t NextCharacter(const std::string& text, size_t& i) {
+  const uint8_t first = uint8_t(text[i++]);
+  const int more = first >= 0xF0 && first < 0xF8 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
+  if (first < 0x80 || more == 0 || i + more > text.size()) return first;
+  uint32_t c = first & (0x3F >> more);
+  for (int k = 0; k < more; ++k) {
+    const uint8_t next = uint8_t(text[i + k]);
+    if ((next & 0xC0) != 0x80) return first;
+    c = c << 6 | (next & 0x3F);
+  }
+  i += more;
+  return c;
+}
+
+void AppendUtf16(std::string& out, uint32_t c, bool little) {
+  auto unit = [&](uint32_t u) {
+    const char high = char(u >> 8), low = char(u & 0xFF);
+    out += little ? low : high;
+    out += little ? high : low;
+  };
+  if (c < 0x10000) return unit(c);
+  c -= 0x10000;
+  unit(0xD800 + (c >> 10));
+  unit(0xDC00 + (c & 0x3FF));
+}
+
 }  // namespace
 
+std::string DecodeText(const std::string& path, const std::string& bytes, TextEncoding* encoding) {
+  // Files saved by Windows editors may begin with a byte order mark.
+  *encoding = TextEncoding::Plain;
+  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
+    *encoding = TextEncoding::Utf8Mark;
+    return bytes.substr(3);
+  }
+  const bool little = bytes.rfind("\xFF\xFE", 0) == 0;
+  if (!little && bytes.rfind("\xFE\xFF", 0) != 0) return bytes;
+  std::string text = FromUtf16(path, bytes, little);
+  *encoding = little ? TextEncoding::Utf16Little : TextEncoding::Utf16Big;
+  return text;
+}
+
+std::string EncodeText(const std::string& text, TextEncoding encoding) {
+  if (encoding == TextEncoding::Plain) return text;
+  if (encoding == TextEncoding::Utf8Mark) return "\xEF\xBB\xBF" + text;
+  const bool little = encoding == TextEncoding::Utf16Little;
+  std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+  for (size_t i = 0; i < text.size();) AppendUtf16(out, NextCharacter(text, i), little);
+  return out;
+}
+
 std::string ReadTextFile(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error))
-    throw ConfigError(path + ": a folder, not a file");
+  if (const std::string problem = NotAFile(path, kTextFileLimit); !problem.empty())
+    throw ConfigError(path + ": " + problem);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ConfigError(path + ": cannot read the file");
   std::ostringstream text;
   text << in.rdbuf();
-  std::string contents = text.str();
-  // Files saved by Windows editors may begin with a byte order mark.
-  if (contents.rfind("\xEF\xBB\xBF", 0) == 0)
-    contents.erase(0, 3);
-  else if (contents.rfind("\xFF\xFE", 0) == 0)
-    contents = FromUtf16(path, contents, true);
-  else if (contents.rfind("\xFE\xFF", 0) == 0)
-    contents = FromUtf16(path, contents, false);
+  TextEncoding encoding;
+  const std::string contents = DecodeText(path, text.str(), &encoding);
   std::string lines;
   lines.reserve(contents.size());
   int line = 1;

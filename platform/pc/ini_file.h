@@ -52,6 +52,15 @@ class IniFile {
 
 bool EqualNoCase(const std::string& a, const std::string& b);
 std::string Trim(const std::string& text);
+// How a text file is stored: its bytes as they are (ANSI or UTF-8), or UTF-8 or UTF-16
+// after a byte order mark.
+enum class TextEncoding { Plain, Utf8Mark, Utf16Little, Utf16Big };
+// The bytes of the file `path` as UTF-8 (or ANSI) text without the mark, and how they were
+// stored. Throws ConfigError "FILE: problem" for UTF-16 cut short.
+std::string DecodeText(const std::string& path, const std::string& bytes, TextEncoding* encoding);
+// `text` (UTF-8, or ANSI bytes, each of which then stands for itself) stored as `encoding`,
+// with its byte order mark: what DecodeText reads back.
+std::string EncodeText(const std::string& text, TextEncoding encoding);
 // Reads a whole text file as UTF-8 (or ANSI) with '\n' line ends: a byte order mark is
 // dropped, UTF-16 is converted, and CR LF and CR alone end lines as LF does. Throws
 // ConfigError "FILE: problem" for a file that cannot be read, a folder, or bytes that are

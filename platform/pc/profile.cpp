@@ -162,7 +162,10 @@ void Profile::CheckValue(const IniEntry& entry, ValueKind kind) const {
       if (!ParseNumber(v)) Fail(entry.line, what + " is not a number");
       break;
     case ValueKind::ExistingFile:
-      if (!v.empty() && !std::filesystem::is_regular_file(Resolve(v)))
+      if (v.empty()) break;
+      if (const std::string problem = NotAFile(Resolve(v), kTextFileLimit); !problem.empty())
+        Fail(entry.line, "file " + Resolve(v) + " named by " + entry.key + ": " + problem);
+      if (!std::filesystem::is_regular_file(Resolve(v)))
         Fail(entry.line, "file " + Resolve(v) + " named by " + entry.key + " does not exist");
       break;
     case ValueKind::ExistingDir:

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,10 +79,11 @@ HANDLE OpenDevice(const std::string& name, DWORD access) {
   std::shared_ptr<pc::Device> device = pc::OpenDevice(name, access, &error);
   if (!device) return FailHandle(error);
   SetLastError(ERROR_SUCCESS);
-  return Handles().Add({-1, std::move(device), nullptr, true, true});
+  return Handles().Add({-1, std::move(device), nullptr, true, true, {}});
 }
 
-HANDLE OpenFile(const std::string& path, DWORD access, DWORD disposition) {
+HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD disposition,
+                DWORD flags_and_attributes) {
   const bool read = access & (GENERIC_READ | GENERIC_ALL);
   const bool write = access & (GENERIC_WRITE | GENERIC_ALL);
   int flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
@@ -106,14 +108,39 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD disposition) {
   }
   struct stat before;
   const bool existed = ::stat(path.c_str(), &before) == 0;
-  if (existed && S_ISDIR(before.st_mode)) return FailHandle(ERROR_ACCESS_DENIED);
+  // A folder does not open as a file; a FIFO or a device of the host would block the open
+  // or feed the program without end, and Windows has no such files. The user learns which.
+  if (existed && !S_ISREG(before.st_mode)) {
+    std::fprintf(stderr, "kernel32: %s: %s\n", path.c_str(),
+                 pc::NotAFile(path, UINT64_MAX).c_str());
+    return FailHandle(ERROR_ACCESS_DENIED);
+  }
   int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) return FailHandle(ErrorFromErrno(errno, path));
+  // A file opened sharing nothing is held against every other such open, in this program
+  // or another, until its handle closes (or the program ends). Opens that share are not
+  // checked against it: no program of the suite opens a file that way where another holds
+  // it.
+  if (share == 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return FailHandle(error == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ErrorFromErrno(error, path));
+  }
+  // A file deleted as its holder closed it, between this open and the lock, is no longer
+  // the file of that name: open afresh.
+  struct stat held, named;
+  if (share == 0 && ::fstat(fd, &held) == 0 &&
+      (::stat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
+       named.st_dev != held.st_dev)) {
+    ::close(fd);
+    return OpenFile(path, access, share, disposition, flags_and_attributes);
+  }
   // Creating over an existing file succeeds and says so.
   SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
                    ? ERROR_ALREADY_EXISTS
                    : ERROR_SUCCESS);
-  return Handles().Add({fd, nullptr, nullptr, read, write});
+  const bool goes = flags_and_attributes & FILE_FLAG_DELETE_ON_CLOSE;
+  return Handles().Add({fd, nullptr, nullptr, read, write, goes ? path : std::string()});
 }
 
 // The checks every transfer begins with; ERROR_SUCCESS when it may go on.
@@ -166,7 +193,7 @@ extern "C" {
 
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/,
-                          DWORD dwCreationDisposition, DWORD /*dwFlagsAndAttributes*/,
+                          DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
                           HANDLE /*hTemplateFile*/) {
   if (!lpFileName || !*lpFileName) return FailHandle(ERROR_PATH_NOT_FOUND);
   const bool win95 = Windows95();
@@ -178,7 +205,8 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
       return FailHandle(ERROR_INVALID_PARAMETER);
     return OpenDevice(lpFileName + 4, dwDesiredAccess);
   }
-  return OpenFile(HostPath(lpFileName), dwDesiredAccess, dwCreationDisposition);
+  return OpenFile(HostPath(lpFileName), dwDesiredAccess, dwShareMode, dwCreationDisposition,
+                  dwFlagsAndAttributes);
 }
 
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,

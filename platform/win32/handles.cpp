@@ -40,6 +40,10 @@ HandleTable& Handles() {
 }
 
 void CloseOpenHandle(OpenHandle& handle) {
+  // Unlinked before the descriptor closes, so that a program waiting for the file never
+  // holds it once it is gone.
+  if (!handle.delete_on_close.empty()) ::unlink(handle.delete_on_close.c_str());
+  handle.delete_on_close.clear();
   if (handle.fd >= 0) ::close(handle.fd);
   handle.fd = -1;
   // A device the machine closed as the program ended is not closed again.

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <mutex>
 
 #include "pc/devices.h"
@@ -18,6 +19,7 @@ struct OpenHandle {
   std::shared_ptr<pc::Waitable> waitable;
   bool can_read = false;
   bool can_write = false;
+  std::string delete_on_close;  // the file's path when it goes with its handle
 };
 
 // The handles of one machine. Files still open at shutdown are closed.

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "pc/host_files.h"
 #include "pc/machine.h"
 #include "pc/part.h"
 #include "win95/vxd_files.h"
@@ -63,11 +64,17 @@ std::shared_ptr<VornakVxd> NotLoaded(const std::string& name, const std::string&
   return nullptr;
 }
 
+constexpr uint64_t kLargestVxdImage = 1u << 20;
+
 std::shared_ptr<VornakVxd> Load(const std::string& name) {
   const pc::Machine& machine = pc::Machine::Get();
   const std::string program = ProgramFolder(), system = machine.profile().system_dir();
   const auto path = FindVxdFile(name, {program, system});
   if (!path) return NotLoaded(name, "no file " + name + ".vxd in " + program + " or " + system);
+  // A device image is some kilobytes; a folder, a FIFO, a device or a huge file is no
+  // image.
+  if (const std::string problem = pc::NotAFile(*path, kLargestVxdImage); !problem.empty())
+    return NotLoaded(name, *path + ": " + problem);
   std::ifstream in(*path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();

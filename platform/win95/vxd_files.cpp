@@ -10,8 +10,9 @@ std::optional<std::string> FindVxdFile(const std::string& name,
                                        const std::vector<std::string>& folders) {
   for (const std::string& folder : folders) {
     const std::string path = pc::FileInAnyCase(folder + "/" + name + ".vxd");
+    // Whatever stands there under the name: its loader says when it is no file.
     std::error_code error;
-    if (std::filesystem::is_regular_file(path, error)) return path;
+    if (std::filesystem::exists(path, error)) return path;
   }
   return std::nullopt;
 }

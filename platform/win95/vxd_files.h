@@ -8,7 +8,7 @@
 
 namespace win95 {
 
-// The path of the first file named NAME.vxd (letters compared without case) in the
+// The path of the first entry named NAME.vxd (letters compared without case) in the
 // folders, in order; nullopt when none has one.
 std::optional<std::string> FindVxdFile(const std::string& name,
                                        const std::vector<std::string>& folders);

@@ -247,8 +247,9 @@ TEST_P(BootMistake, SaysWhatIsWrongAndEndsWithItsStatus) {
   const Case& c = GetParam();
   UserMachine machine;
   c.make(machine);
+  // The detailed lines: what works shows as the indicators of every line.
   const Ended run = machine.RunProgram(
-      kViewer, {"--headless", "--machine", "%DIR%machine.ini", "--run-for", "8"});
+      kViewer, {"--headless", "--detailed", "--machine", "%DIR%machine.ini", "--run-for", "8"});
   for (const std::string& said : c.said) EXPECT_NE(run.out.find(said), std::string::npos) << said;
   EXPECT_EQ(run.status, c.status) << run.out.substr(0, 4000);
   // One clear word: no screenful of text, and the reason said once.

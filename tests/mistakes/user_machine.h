@@ -4,8 +4,11 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -122,6 +125,71 @@ class UserMachine {
 
  private:
   std::string dir_;
+};
+
+// The capture program headless on the machine, its output on a pipe that the test follows.
+class CaptureRun {
+ public:
+  explicit CaptureRun(UserMachine& machine) {
+    std::filesystem::create_directories(machine.Path("pages"));
+    machine.files["ttxskimlo.ini"] =
+        "[GENERAL]\nOUTPUTDIR=" + machine.Path("pages/") + "\n[VARS]\nFREQUENCE=49.75\n";
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) std::abort();
+    output_ = out[0];
+    pid_ =
+        machine.Start(TTXSKIMLO_PROGRAM, {"--headless", "--machine", "%DIR%machine.ini"}, out[1]);
+    close(out[1]);
+  }
+  ~CaptureRun() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(output_);
+  }
+
+  // Follows the output until it holds `text`; false when the program ended first. A limit
+  // only so that a fault cannot hang the run.
+  bool WaitFor(const std::string& text) {
+    while (out.find(text) == std::string::npos) {
+      pollfd fd = {output_, POLLIN, 0};
+      if (poll(&fd, 1, 120'000) <= 0) return false;
+      char buffer[4096];
+      const ssize_t n = read(output_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      out.append(buffer, size_t(n));
+    }
+    return true;
+  }
+
+  // Reads the rest of the output and waits for the end: the wait status.
+  int End() {
+    while (WaitFor("\x01")) {
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+
+  // Closes the reading end of the output, as `| head` does once it has its lines, and waits
+  // for the end: the wait status.
+  int CloseOutput() {
+    close(output_);
+    output_ = -1;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+
+  pid_t pid() const { return pid_; }
+  std::string out;
+
+ private:
+  pid_t pid_ = -1;
+  int output_ = -1;
 };
 
 }  // namespace mistakes

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <vector>
 
+#include "pc/host_files.h"
+
 namespace nt::detail {
 namespace {
 
@@ -22,7 +24,7 @@ uint64_t TableEnd(uint64_t offset, uint64_t count, uint64_t size) {
 std::string CheckDriverFile(const std::string& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return "its image " + path + " is missing";
-  if (!S_ISREG(info.st_mode)) return "its image " + path + " is not a file";
+  if (!S_ISREG(info.st_mode)) return "its image " + path + ": " + pc::NotAFile(path, UINT64_MAX);
   const uint64_t size = uint64_t(info.st_size);
   std::ifstream in(path, std::ios::binary);
   Elf64_Ehdr header{};

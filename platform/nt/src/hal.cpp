@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "pc/clock.h"
 #include "pc/stand_in_guard.h"
@@ -45,10 +46,35 @@ bool BusAddress(volatile UCHAR* reg, size_t count, uint32_t* out) {
 }
 
 // Runs the routine connected to `line`, if any, as the interrupt's arrival does.
+// An interrupt on a line that no driver ever connected is lost; the first one is said on
+// stderr, as a kernel says "nobody cared": a card whose line in the profile differs from
+// the one its driver was told (the registry's IRQ) is served by no one.
+void SayUnhandled(Kernel& k, int line) {
+  if (k.line_connected_ever[line].load() || k.line_unhandled_said[line].exchange(true)) return;
+  std::string raiser = "a card";
+  for (const auto& [owner, place] : k.bus->Cards())
+    if (place.irq == line) {
+      char text[64];
+      std::snprintf(text, sizeof text, "the card at %X ([%s] of the profile)", place.base,
+                    owner.c_str());
+      raiser = text;
+    }
+  std::string connected;
+  for (int other = 0; other < 16; ++other)
+    if (k.lines[other].load()) connected += (connected.empty() ? "" : ", ") + std::to_string(other);
+  std::fprintf(stderr,
+               "ntoskrnl: irq %d of %s: nobody cared, no driver connected that line (lines "
+               "connected: %s); is the driver's IRQ in the registry another line?\n",
+               line, raiser.c_str(), connected.empty() ? "none" : connected.c_str());
+}
+
 void ServiceInterrupt(Kernel& k, int line) {
   const pc::StandInGuard line_guard(k.line_mu[line]);
   PKINTERRUPT interrupt = k.lines[line].load();
-  if (!interrupt) return;  // nobody connected: the interrupt is lost
+  if (!interrupt) {
+    SayUnhandled(k, line);
+    return;
+  }
   AtIrql at(interrupt->irql);
   const pc::StandInGuard guard(interrupt->lock);
   CallingDriver calling(interrupt->driver);
@@ -213,6 +239,7 @@ NTKERNELAPI NTSTATUS NTAPI IoConnectInterrupt(PKINTERRUPT* InterruptObject,
     return STATUS_INVALID_PARAMETER;  // the line is connected and not shared
   }
   k.lines[line].store(interrupt);
+  k.line_connected_ever[line].store(true);
   *InterruptObject = interrupt;
   return STATUS_SUCCESS;
 }

@@ -155,6 +155,10 @@ struct Kernel {
 
   std::atomic<PKINTERRUPT> lines[16] = {};
   std::mutex line_mu[16];  // held while an interrupt of the line is serviced
+  // Lines a driver connected at some time since boot, and lines whose interrupts nobody
+  // handled and that were said so.
+  std::atomic<bool> line_connected_ever[16] = {};
+  std::atomic<bool> line_unhandled_said[16] = {};
 
   std::mutex dbg_mu;
   std::string debug_output;

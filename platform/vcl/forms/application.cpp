@@ -239,14 +239,18 @@ void ShowMessage(const AnsiString& Msg) {
 // ---- Command line -----------------------------------------------------------------------
 
 namespace {
-// A person reads the headless lines on a terminal: at most two a second of the machine's
-// time, however fast what the windows show changes.
+// A person reads the headless lines on a terminal or in a log that runs for days: what
+// changed, at most every five seconds of the machine's time. The detailed lines, for
+// scripts, say everything the windows show, at most twice a second.
+constexpr int64_t kChangeLineInterval = 5'000'000;
 constexpr int64_t kStatusLineInterval = 500'000;
 
 const char* const kUsage =
-    " [--headless] [--machine PROFILE] [--run-for SECONDS] [--answer ok|cancel|yes|no]"
-    " [--do \"ACTION; ...\"]\n"
-    "  --headless         no window: what the windows show is printed as lines of text\n"
+    " [--headless] [--detailed] [--machine PROFILE] [--run-for SECONDS]"
+    " [--answer ok|cancel|yes|no] [--do \"ACTION; ...\"]\n"
+    "  --headless         no window: what changes in the windows is printed as lines of text,\n"
+    "                     at most every five seconds, and each warning at once\n"
+    "  --detailed         headless lines that say all the windows show, twice a second\n"
     "  --machine PROFILE  the emulated PC to run on (else VORNAK_MACHINE, else machine.ini\n"
     "                     beside the program)\n"
     "  --run-for SECONDS  close the program after this long, as its close box would\n"
@@ -279,6 +283,7 @@ void TApplication::ParseCommandLine(int argc, char** argv) {
   ExeName = argc > 0 ? argv[0] : "";
   const char* program = argc > 0 ? argv[0] : "program";
   bool headless = false;
+  bool detailed = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     // --opt=value is --opt value.
@@ -299,6 +304,9 @@ void TApplication::ParseCommandLine(int argc, char** argv) {
     } else if (arg == "--headless") {
       if (inline_value) Usage(program, "--headless takes no value");
       headless = true;
+    } else if (arg == "--detailed") {
+      if (inline_value) Usage(program, "--detailed takes no value");
+      detailed = true;
     } else if (arg == "--machine") {
       // The same as VORNAK_MACHINE; read when the machine boots.
       const std::string profile = value();
@@ -328,5 +336,6 @@ void TApplication::ParseCommandLine(int argc, char** argv) {
   const char* display = std::getenv("DISPLAY");
   if (headless || !display || !*display || pc::Mode() == pc::ClockMode::Virtual ||
       !vcl::UseWindows())
-    vcl::UseHeadless(std::cout, kStatusLineInterval);
+    vcl::UseHeadless(std::cout, detailed ? kStatusLineInterval : kChangeLineInterval,
+                     detailed ? vcl::HeadlessLines::Detailed : vcl::HeadlessLines::Changes);
 }

@@ -136,7 +136,16 @@ void AppendValueOf(TControl* c, Kind kind, std::string& out) {
   }
 }
 
-void DescribeChildren(const TWinControl* parent, std::string& out) {
+// Where each part of the line begins and ends, when asked for.
+struct Parts {
+  std::vector<ShownPart>* list;
+  std::string form;  // the name of the form described now
+  void Add(const std::string& name, size_t begin, size_t end, bool head) const {
+    if (list) list->push_back({head ? form : form + "\t" + name, begin, end, head});
+  }
+};
+
+void DescribeChildren(const TWinControl* parent, std::string& out, const Parts& parts) {
   for (int i = 0; i < parent->ControlCount(); ++i) {
     TControl* c = parent->Controls(i);
     if (!c->Visible) continue;
@@ -146,22 +155,30 @@ void DescribeChildren(const TWinControl* parent, std::string& out) {
       out.append(" ").append(c->Name).append("=");
       const size_t value = out.size();
       AppendValueOf(c, type.kind, out);
-      if (out.size() == value)
+      if (out.size() == value) {
         out.resize(start);
-      else if (!c->EnabledChain())
-        out += "(off)";
+      } else {
+        if (!c->EnabledChain()) out += "(off)";
+        parts.Add(c->Name, start, out.size(), false);
+      }
     }
-    if (type.holdsControls) DescribeChildren(static_cast<TWinControl*>(c), out);
+    if (type.holdsControls) DescribeChildren(static_cast<TWinControl*>(c), out, parts);
   }
 }
 
-void DescribeForm(const TForm* form, std::string& out) {
+void DescribeForm(const TForm* form, std::string& out, std::vector<ShownPart>* list) {
+  const Parts parts{list, form->Name.empty() ? form->Caption.get() : form->Name};
+  const size_t head = out.size();
   out += ToUtf8(form->Caption, form->Font->Charset);
   if (form == Application->MainForm && Application->IsMinimized()) out += " (minimised)";
   out += " |";
-  DescribeChildren(form, out);
-  if (TWinControl* focus = form->ActiveControl.get(); focus && !focus->Name.empty())
+  parts.Add("", head, out.size(), true);
+  DescribeChildren(form, out, parts);
+  if (TWinControl* focus = form->ActiveControl.get(); focus && !focus->Name.empty()) {
+    const size_t start = out.size();
     out.append(" focus=").append(focus->Name);
+    parts.Add("focus", start, out.size(), false);
+  }
 }
 
 }  // namespace
@@ -170,16 +187,17 @@ void ForgetDescribed(const TControl* c) {
   FirstWidths().erase(c);
 }
 
-std::string DescribeScreen() {
+std::string DescribeScreen(std::vector<ShownPart>* parts) {
   std::string out;
   out.reserve(512);  // a main window's line, without growing it step by step
+  if (parts) parts->clear();
   if (!Application) return out;
   TForm* main = Application->MainForm;
-  if (main && main->Visible) DescribeForm(main, out);
+  if (main && main->Visible) DescribeForm(main, out, parts);
   for (TForm* form : Application->Forms()) {
     if (form == main || !form->Visible) continue;
     if (!out.empty()) out += " || ";
-    DescribeForm(form, out);
+    DescribeForm(form, out, parts);
   }
   return out;
 }

@@ -97,6 +97,17 @@ TShiftState ShiftOfEvent() {
   return shift;
 }
 
+// The toolkit draws "@name" in a label, a tooltip, a menu item or a message as a symbol;
+// text from outside (a header row, a file name) is shown as it stands, "@@" being a plain @.
+std::string Literal(const std::string& text) {
+  std::string shown;
+  for (char ch : text) {
+    if (ch == '@') shown += '@';
+    shown += ch;
+  }
+  return shown;
+}
+
 // What a widget shows, to tell whether it must be updated.
 template <class... T>
 std::string Signature(const T&... parts) {
@@ -208,7 +219,7 @@ class Fltk : public Frontend {
     if (AnswerYesToAll()) return AutomaticAnswer(flags);
     SyncNow();
     std::vector<int> buttons = MessageBoxButtons(flags);
-    std::string t = ToUtf8(text, DEFAULT_CHARSET);
+    std::string t = Literal(ToUtf8(text, DEFAULT_CHARSET));
     fl_message_title(ToUtf8(caption, DEFAULT_CHARSET).c_str());
     if (buttons.size() == 1) {
       fl_message("%s", t.c_str());
@@ -340,11 +351,13 @@ class Fltk : public Frontend {
   static void SyncList(Fl_Menu_Button* list, TStrings* items) {
     list->clear();
     for (int i = 0; i < items->Count; ++i) {
-      // The menu takes '/' for a submenu, a backslash for an escape, '&' for a shortcut.
+      // The menu takes '/' for a submenu, a backslash for an escape, '&' for a shortcut,
+      // '@' for a symbol.
       std::string label;
       for (char ch : items->Strings[i]) {
         if (ch == '/' || ch == '\\') label += '\\';
         if (ch == '&') label += '&';
+        if (ch == '@') label += '@';
         label += ch;
       }
       list->add(label.c_str());
@@ -457,7 +470,7 @@ class Fltk : public Frontend {
 
     // Hints show as tooltips, without their accelerator marks.
     if (c->ShowHint)
-      w->copy_tooltip(ToUtf8(StripAccelerator(c->Hint), c->Font->Charset).c_str());
+      w->copy_tooltip(Literal(ToUtf8(StripAccelerator(c->Hint), c->Font->Charset)).c_str());
     else
       w->tooltip(nullptr);
 
@@ -470,7 +483,7 @@ class Fltk : public Frontend {
       SyncInput(static_cast<Fl_Input*>(w), edit);
     } else if (auto* check = dynamic_cast<TButtonControl*>(c)) {
       static_cast<Fl_Button*>(w)->value(check->Checked ? 1 : 0);
-      w->copy_label(label.c_str());
+      w->copy_label(Literal(label).c_str());
       w->box(FL_NO_BOX);
     } else if (auto* bar = dynamic_cast<TProgressBar*>(c)) {
       auto* progress = static_cast<Fl_Progress*>(w);
@@ -480,7 +493,7 @@ class Fltk : public Frontend {
       progress->selection_color(fl_rgb_color(0, 0, 128));
       w->box(FL_THIN_DOWN_BOX);
     } else if (auto* panel = dynamic_cast<TPanel*>(c)) {
-      w->copy_label(label.c_str());
+      w->copy_label(Literal(label).c_str());
       w->box(panel->BevelOuter == bvLowered  ? FL_THIN_DOWN_BOX
              : panel->BevelOuter == bvRaised ? FL_THIN_UP_BOX
                                              : FL_FLAT_BOX);
@@ -488,15 +501,15 @@ class Fltk : public Frontend {
                : panel->Alignment == taRightJustify ? FL_ALIGN_INSIDE | FL_ALIGN_RIGHT
                                                     : FL_ALIGN_INSIDE | FL_ALIGN_CENTER);
     } else if (dynamic_cast<TGroupBox*>(c)) {
-      w->copy_label(label.c_str());
+      w->copy_label(Literal(label).c_str());
       w->box(FL_ENGRAVED_FRAME);
       w->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT);
     } else if (dynamic_cast<TButton*>(c) || dynamic_cast<TSpeedButton*>(c)) {
-      w->copy_label(label.c_str());
+      w->copy_label(Literal(label).c_str());
       w->box(FL_UP_BOX);
       static_cast<Fl_Button*>(w)->down_box(FL_DOWN_BOX);
     } else if (text_only) {
-      w->copy_label(label.c_str());
+      w->copy_label(Literal(label).c_str());
       w->box(FL_NO_BOX);
       w->align(FL_ALIGN_INSIDE | FL_ALIGN_LEFT | FL_ALIGN_TOP);
       if (auto* l = dynamic_cast<TLabel*>(c); l && l->Transparent)

@@ -1,8 +1,14 @@
 // The headless front-end: no display. It prints a line each time what the visible forms
 // show changes, and each message box with the answer it got.
 #include <algorithm>
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <iostream>
+#include <map>
 #include <ostream>
+#include <set>
+#include <vector>
 
 #include "pc/clock.h"
 #include "vcl/forms/display.h"
@@ -32,12 +38,65 @@ std::string TimeStamp() {
 // round trip of messages with the capture thread; at 100 ms it managed 11.
 constexpr int64_t kMessageBatch = 20'000;
 
+// What changed between two descriptions of the screen: for each form with a change, its
+// caption and the parts that are new or differ (all of them when the form has just come
+// up; "name=-" for one that went), and "Caption closed" for a form that went.
+std::string Changes(const std::string& line, const std::vector<ShownPart>& parts,
+                    const std::map<std::string, std::string>& before) {
+  auto text = [&](const ShownPart& part) { return line.substr(part.begin, part.end - part.begin); };
+  std::set<std::string> now;
+  for (const ShownPart& part : parts) now.insert(part.key);
+  // Parts that went, by their form.
+  std::map<std::string, std::string> gone;
+  std::string closed;
+  for (const auto& [key, was] : before) {
+    if (now.count(key)) continue;
+    const size_t tab = key.find('\t');
+    if (tab == std::string::npos)
+      closed += " || " + was.substr(0, was.size() - 2) + " closed";
+    else
+      gone[key.substr(0, tab)] += " " + key.substr(tab + 1) + "=-";
+  }
+  std::string out, form, changed;  // the form described now, and what of it changed
+  bool whole = false, any = false;
+  auto end_form = [&] {
+    if (!gone[form].empty()) {
+      changed += gone[form];
+      any = true;
+    }
+    if (!any) return;
+    if (!out.empty()) out += " || ";
+    out += changed;
+  };
+  for (const ShownPart& part : parts) {
+    const auto was = before.find(part.key);
+    const bool differs = was == before.end() || was->second != text(part);
+    if (part.head) {
+      if (!form.empty()) end_form();
+      form = part.key;
+      whole = was == before.end();
+      any = differs;
+      changed = text(part);
+    } else if (whole || differs) {
+      changed += text(part);
+      any = true;
+    }
+  }
+  if (!form.empty()) end_form();
+  if (!closed.empty()) out += out.empty() ? closed.substr(4) : closed;
+  return out;
+}
+
 class Headless : public Frontend {
  public:
-  Headless(std::ostream& out, int64_t interval) : out_(out), interval_(interval) {
-    // What a program tells its debugger, a person at the terminal reads too.
+  Headless(std::ostream& out, int64_t interval, HeadlessLines lines)
+      : out_(out), interval_(interval), lines_(lines) {
+    // What a program tells its debugger (its warnings among it), a person at the terminal
+    // reads too, at once; where the output is the program's standard error too, the
+    // program has said it there already.
     listening_ = this;
     win32::ListenToDebugStrings([this](const char* text) {
+      if (SameFileAsStandardError()) return;
       std::string line = text;
       while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
       out_ << TimeStamp() << " " << line << std::endl;
@@ -58,7 +117,7 @@ class Headless : public Frontend {
       return;
     }
     held_ = false;
-    std::string line = DescribeScreen();
+    std::string line = Describe();
     if (line != last_) Print(line);
   }
 
@@ -78,7 +137,7 @@ class Headless : public Frontend {
 
   int MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags) override {
     // What the windows show when the box comes up, however soon after the last line.
-    if (std::string line = DescribeScreen(); line != last_) Print(line);
+    if (std::string line = Describe(); line != last_) Print(line);
     int answer = Handler() ? Handler()(text, caption, flags) : AutomaticAnswer(flags);
     out_ << TimeStamp() << " MessageBox \"" << ToUtf8(caption, DEFAULT_CHARSET) << "\": \""
          << ToUtf8(text, DEFAULT_CHARSET) << "\" [";
@@ -94,28 +153,49 @@ class Headless : public Frontend {
   void Forget(TControl*) override {}
 
  private:
+  std::string Describe() {
+    return DescribeScreen(lines_ == HeadlessLines::Changes ? &parts_ : nullptr);
+  }
+
   void Print(const std::string& line) {
     last_ = line;
     held_ = false;
+    std::string shown = line;
+    if (lines_ == HeadlessLines::Changes) {
+      shown = Changes(line, parts_, shown_);
+      shown_.clear();
+      for (const ShownPart& part : parts_)
+        shown_[part.key] = line.substr(part.begin, part.end - part.begin);
+    }
     // Nothing to see (no window shown) prints nothing and holds nothing back.
-    if (line.empty()) return;
+    if (shown.empty()) return;
     printed_ = pc::Now();
-    out_ << TimeStamp() << " " << line << std::endl;
+    out_ << TimeStamp() << " " << shown << std::endl;
+  }
+
+  bool SameFileAsStandardError() const {
+    if (&out_ != &std::cout) return false;
+    struct stat out = {}, err = {};
+    return fstat(1, &out) == 0 && fstat(2, &err) == 0 && out.st_dev == err.st_dev &&
+           out.st_ino == err.st_ino;
   }
 
   static inline Headless* listening_ = nullptr;  // the front-end that prints debug strings
   std::ostream& out_;
-  const int64_t interval_;         // the least time between two lines, machine microseconds
-  std::string last_;               // the line printed last
-  int64_t printed_ = -1;           // when it was printed
-  bool held_ = false;              // something may have changed within the interval
-  int64_t woke_ = -kMessageBatch;  // wall clock: when the last wait ended
+  const int64_t interval_;  // the least time between two lines, machine microseconds
+  const HeadlessLines lines_;
+  std::vector<ShownPart> parts_;              // of the line described last
+  std::map<std::string, std::string> shown_;  // the changes' lines: each part as printed last
+  std::string last_;                          // the line printed last
+  int64_t printed_ = -1;                      // when it was printed
+  bool held_ = false;                         // something may have changed within the interval
+  int64_t woke_ = -kMessageBatch;             // wall clock: when the last wait ended
 };
 
 }  // namespace
 
-void UseHeadless(std::ostream& out, int64_t minLineInterval) {
-  SetFrontend(std::make_unique<Headless>(out, minLineInterval));
+void UseHeadless(std::ostream& out, int64_t minLineInterval, HeadlessLines lines) {
+  SetFrontend(std::make_unique<Headless>(out, minLineInterval, lines));
 }
 
 void SetMessageBoxHandler(MessageBoxHandler handler) {

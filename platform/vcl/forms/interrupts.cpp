@@ -20,16 +20,31 @@ void OnInterrupt(int signal_number) {
   ::raise(signal_number);
 }
 
+// A closed output (the reader of a pipe gone): the program closes as on the first
+// interrupt, and what it still writes there is lost, so the signal that every such write
+// raises again neither counts as a second interrupt nor ends the program.
+void OnOutputClosed(int) {
+  int none = 0;
+  g_interrupts.compare_exchange_strong(none, 1);
+}
+
+void Catch(int signal_number, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal_number, &action, nullptr);
+}
+
 }  // namespace
 
 void CatchInterrupts() {
   if (g_caught.exchange(true)) return;
-  struct sigaction action = {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  Catch(SIGINT, OnInterrupt);
+  Catch(SIGTERM, OnInterrupt);
+  // The terminal closed: as SIGTERM.
+  Catch(SIGHUP, OnInterrupt);
+  Catch(SIGPIPE, OnOutputClosed);
 }
 
 bool InterruptsCaught() {

@@ -1,6 +1,7 @@
-// Ctrl+C and SIGTERM for a program of the forms: the first closes the program as its main
-// window's close would, only without the question, so that everything shuts down in
-// order; a second ends it at once. The handler only counts: the message loop looks at
+// Ctrl+C, SIGTERM and SIGHUP for a program of the forms: the first closes the program as
+// its main window's close would, only without the question, so that everything shuts down
+// in order; a second ends it at once. SIGPIPE (its output's reader gone) closes it the same
+// way, and what it writes after is dropped. The handler only counts: the message loop looks at
 // the count (its waits are kept short while handlers are in place).
 #pragma once
 

@@ -1,5 +1,6 @@
 // Streams, and files on disk as streams.
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +44,12 @@ TFileStream::TFileStream(const AnsiString& fileName, unsigned short mode) {
       flags |= O_RDONLY;
       break;
   }
+  // A FIFO would block the open, and a device feed the reader without end.
+  struct stat kind;
+  if (const std::string host = vcl::HostPath(fileName);
+      ::stat(host.c_str(), &kind) == 0 && !S_ISREG(kind.st_mode) && !S_ISDIR(kind.st_mode))
+    throw EFOpenError("Cannot open file " + vcl::FullPath(fileName) + ": " +
+                      pc::NotAFile(host, UINT64_MAX));
   // The name as given is nearly always right; another case is looked for only when it is
   // not there.
   fd_ = ::open(pc::SlashedPath(fileName).c_str(), flags);
@@ -85,7 +92,9 @@ int TFileStream::Write(const void* buffer, int count) {
 
 int TFileStream::Seek(int offset, unsigned short origin) {
   const int whence = origin == soFromEnd ? SEEK_END : origin == soFromCurrent ? SEEK_CUR : SEEK_SET;
-  return static_cast<int>(::lseek(fd_, offset, whence));
+  // A place beyond what an int holds shows as the largest int, not wrapped round.
+  const off_t place = ::lseek(fd_, offset, whence);
+  return place > INT_MAX ? INT_MAX : static_cast<int>(place);
 }
 
 void TFileStream::SetSize(int size) {

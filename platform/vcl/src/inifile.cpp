@@ -4,11 +4,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "IniFiles.hpp"
 #include "hostpath.h"
+#include "pc/host_files.h"
+#include "pc/ini_file.h"
 #include "pc/machine.h"
 
 namespace {
@@ -50,10 +54,29 @@ Line Classify(const std::string& text) {
   return line;
 }
 
-// The lines of the file; none when it does not exist or cannot be read.
-std::vector<Line> Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+// Whether something other than a settings file stands at `path`: a FIFO would block the
+// read, a device or a huge file feed it without end. Said once on stderr; the settings
+// then read as missing and cannot be written.
+bool NoSettingsFile(const std::string& path) {
+  const std::string problem = pc::NotAFile(path, pc::kTextFileLimit);
+  if (problem.empty()) return false;
+  static std::mutex mu;
+  static std::set<std::string> said;
+  std::lock_guard<std::mutex> guard(mu);
+  if (said.insert(path).second)
+    std::fprintf(stderr, "%s: %s; its settings read as none and are not saved\n", path.c_str(),
+                 problem.c_str());
+  return true;
+}
+
+// The lines of the file; none when it does not exist or cannot be read. A file in UTF-8
+// or UTF-16 with its byte order mark reads as UTF-8 text; `encoding` says how it was stored,
+// so that a write keeps it so.
+std::vector<Line> Load(const std::string& path, pc::TextEncoding* encoding = nullptr) {
   std::vector<Line> lines;
+  if (encoding) *encoding = pc::TextEncoding::Plain;
+  if (NoSettingsFile(path)) return lines;
+  std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) return lines;
   std::string text;
   try {
@@ -61,6 +84,13 @@ std::vector<Line> Load(const std::string& path) {
   } catch (const std::exception&) {
     return lines;  // opens but does not read (a folder)
   }
+  pc::TextEncoding stored = pc::TextEncoding::Plain;
+  try {
+    text = pc::DecodeText(path, text, &stored);
+  } catch (const pc::ConfigError&) {
+    // UTF-16 cut short in its last character: read as the bytes it is.
+  }
+  if (encoding) *encoding = stored;
   size_t i = 0;
   while (i < text.size()) {
     size_t stop = text.find_first_of("\r\n", i);
@@ -98,10 +128,14 @@ std::optional<size_t> FindKey(const std::vector<Line>& lines, const std::string&
 }
 
 // The whole text goes to a file beside the old one, which it then replaces in one step:
-// a write that fails half-way (a full disk) leaves the old file whole.
-void Save(const std::string& path, const AnsiString& fileName, const std::vector<Line>& lines) {
+// a write that fails half-way (a full disk) leaves the old file whole. The text keeps the
+// encoding the file was read in.
+void Save(const std::string& path, const AnsiString& fileName, const std::vector<Line>& lines,
+          pc::TextEncoding encoding) {
+  if (NoSettingsFile(path)) throw EIniFileException("Unable to write to " + fileName);
   std::string text;
   for (const Line& line : lines) text += line.text + "\r\n";
+  text = pc::EncodeText(text, encoding);
   const std::filesystem::path target(path);
   const std::string pending =
       (target.parent_path() / ("~" + target.filename().string() + ".tmp")).string();
@@ -150,7 +184,8 @@ bool TIniFile::ReadBool(const AnsiString& section, const AnsiString& ident, bool
 void TIniFile::WriteString(const AnsiString& section, const AnsiString& ident,
                            const AnsiString& value) {
   const std::string path = HostFile();
-  std::vector<Line> lines = Load(path);
+  pc::TextEncoding encoding;
+  std::vector<Line> lines = Load(path, &encoding);
   const Line entry = Classify(ident + "=" + value);
   if (const std::optional<size_t> key = FindKey(lines, section, ident)) {
     lines[*key] = entry;
@@ -164,7 +199,7 @@ void TIniFile::WriteString(const AnsiString& section, const AnsiString& ident,
     lines.push_back(Classify("[" + section + "]"));
     lines.push_back(entry);
   }
-  Save(path, FileName, lines);
+  Save(path, FileName, lines, encoding);
 }
 
 void TIniFile::WriteInteger(const AnsiString& section, const AnsiString& ident, int value) {
@@ -199,19 +234,21 @@ void TIniFile::ReadSection(const AnsiString& section, TStrings* keys) {
 
 void TIniFile::EraseSection(const AnsiString& section) {
   const std::string path = HostFile();
-  std::vector<Line> lines = Load(path);
+  pc::TextEncoding encoding;
+  std::vector<Line> lines = Load(path, &encoding);
   const std::optional<size_t> header = FindSection(lines, section);
   if (!header) return;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*header),
               lines.begin() + static_cast<std::ptrdiff_t>(SectionEnd(lines, *header)));
-  Save(path, FileName, lines);
+  Save(path, FileName, lines, encoding);
 }
 
 void TIniFile::DeleteKey(const AnsiString& section, const AnsiString& ident) {
   const std::string path = HostFile();
-  std::vector<Line> lines = Load(path);
+  pc::TextEncoding encoding;
+  std::vector<Line> lines = Load(path, &encoding);
   const std::optional<size_t> key = FindKey(lines, section, ident);
   if (!key) return;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*key));
-  Save(path, FileName, lines);
+  Save(path, FileName, lines, encoding);
 }

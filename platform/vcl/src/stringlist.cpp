@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "pc/host_files.h"
 #include "Classes.hpp"
 #include "hostpath.h"
 
@@ -29,6 +30,9 @@ void TStrings::SetText(const AnsiString& text) {
 void TStrings::LoadFromFile(const AnsiString& fileName) {
   std::error_code ec;
   const std::string path = vcl::HostPath(fileName);
+  // A FIFO, a device or a huge file would block the read or feed it without end.
+  if (const std::string problem = pc::NotAFile(path, pc::kTextFileLimit); !problem.empty())
+    throw EFOpenError("Cannot open file " + vcl::FullPath(fileName) + ": " + problem);
   std::ifstream in;
   if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
   if (!in.is_open()) throw EFOpenError("Cannot open file " + vcl::FullPath(fileName));

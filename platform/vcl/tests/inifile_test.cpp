@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "IniFiles.hpp"
@@ -88,6 +89,39 @@ TEST_F(IniFileTest, WritesGoToDiskAtOnceAndKeepTheRest) {
   kept.EraseSection("B");
   EXPECT_EQ(Contents("kept.ini"), "; mine\r\n[A]\r\nZ=3\r\n\r\n");
   EXPECT_EQ(kept.ReadString("A", "Z", ""), "3");
+}
+
+// Windows editors save UTF-8 with a byte order mark, or UTF-16: both read as the plain
+// file does, and a write keeps the file as it was stored.
+TEST_F(IniFileTest, ByteOrderMarkedFilesReadAndAreWrittenBackAsStored) {
+  auto utf16 = [](const std::string& text) {
+    std::string wide = "\xFF\xFE";
+    for (char c : text) wide += std::string{c, '\0'};
+    return wide;
+  };
+  const struct {
+    const char* name;
+    std::function<std::string(const std::string&)> store;
+  } kStored[] = {
+      {"utf8.ini", [](const std::string& text) { return "\xEF\xBB\xBF" + text; }},
+      {"utf16.ini", utf16},
+  };
+  for (const auto& stored : kStored) {
+    Put(stored.name, stored.store("[GENERAL]\r\nPREFIX=BBC\r\n"));
+    TIniFile ini(Path(stored.name));
+    EXPECT_EQ(ini.ReadString("GENERAL", "PREFIX", "CT1"), "BBC") << stored.name;
+    ini.WriteInteger("VARS", "LEFT", 20);
+    EXPECT_EQ(Contents(stored.name),
+              stored.store("[GENERAL]\r\nPREFIX=BBC\r\n\r\n[VARS]\r\nLEFT=20\r\n"))
+        << stored.name;
+  }
+  // A character beyond ASCII goes through UTF-16 and back.
+  Put("wide.ini", utf16("[A]\r\n") + std::string("X\0=\0\x0D\x01\r\0\n\0", 10));
+  TIniFile wide(Path("wide.ini"));
+  EXPECT_EQ(wide.ReadString("A", "X", ""), "\xC4\x8D");  // U+010D in UTF-8
+  wide.WriteString("A", "Y", "1");
+  EXPECT_EQ(Contents("wide.ini"), utf16("[A]\r\n") + std::string("X\0=\0\x0D\x01\r\0\n\0", 10) +
+                                      utf16("Y=1\r\n").substr(2));
 }
 
 TEST_F(IniFileTest, FailedWriteNamesTheFile) {

@@ -54,13 +54,16 @@ TEST(StringList, LastLineNeedsNoEndAndEmptyFileHasNoLines) {
 
 TEST(StringList, OpenFailureNamesTheFullPath) {
   TStringList list;
-  for (const std::string name : {"no_such_dir/channels.dta", "."}) {
+  // What stands there, when something does.
+  for (const auto& [name, why] :
+       {std::pair<std::string, std::string>{"no_such_dir/channels.dta", ""},
+        {".", ": a folder, not a file"}}) {
     const std::string full = std::filesystem::absolute(name).string();
     try {
       list.LoadFromFile(name);
       ADD_FAILURE() << name;
     } catch (const EFOpenError& e) {
-      EXPECT_EQ(e.Message, "Cannot open file " + full);
+      EXPECT_EQ(e.Message, "Cannot open file " + full + why);
     }
   }
 }

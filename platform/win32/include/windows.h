@@ -134,6 +134,7 @@ typedef HINSTANCE HMODULE;
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
 #define FILE_FLAG_OVERLAPPED 0x40000000u
+#define FILE_FLAG_DELETE_ON_CLOSE 0x04000000u
 
 #ifndef CTL_CODE
 #define CTL_CODE(DeviceType, Function, Method, Access)                                \
