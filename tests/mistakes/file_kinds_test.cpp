@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
 
 #include "user_machine.h"
 
@@ -130,11 +129,7 @@ TEST_P(FileKind, IsNamedAndEndsTheRun) {
       machine.Start(kCapture, {"--headless", "--machine", "%DIR%machine.ini", "--run-for", "8"});
   // A limit only so that a program that waits or grows without end cannot hang the run.
   int status = 0;
-  bool ended = false;
-  for (int tick = 0; tick < 1200 && !ended; ++tick) {
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const bool ended = EndsWithin(pid, std::chrono::seconds(60), status);
   if (!ended) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "user_machine.h"
 
@@ -125,11 +124,8 @@ TEST(SettingMistake, SecondProgramOnTheSamePagesDoesNotStart) {
   other.files["ttxskimlo.ini"] = settings;
   const std::string lock = machine.Path("pages/CT1-running.lock");
   const pid_t first = machine.Start(kCapture, {"--headless", "--machine", "%DIR%machine.ini"});
-  // It holds the lock once its lock file is there; a limit only so that a fault cannot
-  // hang the run.
-  for (int tick = 0; tick < 1200 && !std::filesystem::exists(lock); ++tick)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(std::filesystem::exists(lock));
+  // It holds the lock once its lock file is there.
+  ASSERT_TRUE(AppearsWithin(lock, std::chrono::seconds(60)));
   const Ended second =
       other.RunProgram(kCapture, {"--headless", "--machine", "%DIR%machine.ini", "--run-for", "3"});
   EXPECT_EQ(second.status, kRefused) << second.out.substr(0, 4000);

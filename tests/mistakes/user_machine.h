@@ -5,11 +5,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -47,6 +50,39 @@ inline std::string MachineSection(const std::string& more = "") {
 inline std::string Firmware() {
   const auto image = card::MakeFirmwareImage();
   return std::string(image.begin(), image.end());
+}
+
+// Waits for the child to end, without sleeping: its process descriptor turns readable when
+// it does. False (the child left running) when it has not ended within `limit`, a limit
+// only so that a fault cannot hang the run.
+inline bool EndsWithin(pid_t pid, std::chrono::seconds limit, int& status) {
+  const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (process >= 0) {
+    pollfd fd = {process, POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(std::chrono::milliseconds(limit).count()));
+    close(process);
+  }
+  return waitpid(pid, &status, WNOHANG) == pid;
+}
+
+// Waits for `path` to appear, following its folder's changes: false when it has not within
+// `limit` (only so that a fault cannot hang the run).
+inline bool AppearsWithin(const std::string& path, std::chrono::seconds limit) {
+  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  inotify_add_watch(watch, std::filesystem::path(path).parent_path().c_str(),
+                    IN_CREATE | IN_MOVED_TO);
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!std::filesystem::exists(path)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    pollfd fd = {watch, POLLIN, 0};
+    if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
+    char events[4096];
+    while (read(watch, events, sizeof events) > 0) {
+    }
+  }
+  close(watch);
+  return std::filesystem::exists(path);
 }
 
 struct Ended {
