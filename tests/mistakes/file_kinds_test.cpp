@@ -70,7 +70,8 @@ void Recording(UserMachine& m) {
 }
 
 // The settings and the channel table are the program's own: without them it runs on its
-// defaults, as it does when they are missing, and the line says why.
+// defaults, as it does when they are missing, and the line says why; settings that cannot
+// be saved at the end give the status of a failed save.
 const File kFiles[] = {
     {"machine.ini", Nothing, 1, nullptr, "machine.ini: the profile is empty", 1},
     {"system.reg", Nothing, 1, nullptr, "system.reg:1: the file must begin with the line REGEDIT4",
@@ -79,7 +80,7 @@ const File kFiles[] = {
      "firmware image rejected: shorter than mark", 0},
     {"system32/drivers/tele.sys", Nothing, 1, nullptr, "tele.sys is not a driver (0 bytes", 1},
     {"system32/vornakm.vxd", Windows95, 1, nullptr, "vornakm.vxd is not a usable device image", 1},
-    {"ttxskimlo.ini", Nothing, 0, nullptr, nullptr, 0},
+    {"ttxskimlo.ini", Nothing, 7, nullptr, nullptr, 0},
     {"channels.dta", Nothing, 0, nullptr, nullptr, 0},
     {"recording.t42", Recording, 1, nullptr, "recording.t42: holds no whole 42-byte packet", 1},
 };
