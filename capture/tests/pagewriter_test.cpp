@@ -19,10 +19,13 @@ namespace {
 
 constexpr int64_t kSecond = 1'000'000;
 
+// What the folder holds besides the running window's lock file, which is there as long as
+// the window is.
 std::set<std::string> Listing(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     names.insert(entry.path().filename().string());
+  names.erase("CT1-running.lock");
   return names;
 }
 

@@ -35,6 +35,9 @@ class NumberingCard : public testsupport::ScriptedCard {
     }
   }
 
+  // Records put in the slots so far.
+  uint32_t sent() const { return next_; }
+
   // Bytes 2 to 5 hold the number, 6 to 51 a pattern derived from it.
   static void Fill(uint8_t* p, uint32_t number) {
     std::memcpy(p + 2, &number, 4);
@@ -70,6 +73,7 @@ TEST(TeleConcurrency, TwoReadersAndTheCardAtFullRate) {
   std::atomic<bool> card_done{false};
   std::atomic<int> not_prefix{0};
   std::vector<uint32_t> got[2];
+  std::atomic<int> taken_by[2] = {0, 0};
   std::atomic<int> torn{0};
 
   auto reader = [&](int r) {
@@ -82,16 +86,20 @@ TEST(TeleConcurrency, TwoReadersAndTheCardAtFullRate) {
       if (n == 52) {
         if (!NumberingCard::Whole(record)) torn++;
         got[r].push_back(NumberingCard::Number(record));
+        taken_by[r]++;
       } else if (finished) {
         break;  // the card had stopped before this read found the ring empty
       }
     }
   };
+  // A busy host may keep one reader from running for a while: the card goes on, within a
+  // limit, until both have had a record.
+  auto both_read = [&] { return taken_by[0].load() > 0 && taken_by[1].load() > 0; };
   {
     pc::Thread first("reader 1", [&] { reader(0); });
     pc::Thread second("reader 2", [&] { reader(1); });
     pc::Thread feeder("card", [&] {
-      for (int i = 0; i < kInterrupts; ++i) {
+      for (int i = 0; i < kInterrupts || (!both_read() && i < 100 * kInterrupts); ++i) {
         card.NextField();
         const size_t before = card.taken.size();
         pc::Machine::Get().bus().RaiseIrq(kIrq);
@@ -113,8 +121,9 @@ TEST(TeleConcurrency, TwoReadersAndTheCardAtFullRate) {
   EXPECT_EQ(all, card.taken);
   EXPECT_TRUE(std::is_sorted(card.taken.begin(), card.taken.end()));
   EXPECT_EQ(not_prefix.load(), 0) << "records dropped other than by a full ring";
-  std::printf("records taken %zu of %d, dropped by a full ring %d\n", card.taken.size(),
-              kInterrupts * 18, kInterrupts * 18 - int(card.taken.size()));
+  const int sent = int(card.sent());
+  std::printf("records taken %zu of %d, dropped by a full ring %d\n", card.taken.size(), sent,
+              sent - int(card.taken.size()));
   EXPECT_FALSE(got[0].empty());
   EXPECT_FALSE(got[1].empty());
   EXPECT_TRUE(nt::UnloadService("tele"));

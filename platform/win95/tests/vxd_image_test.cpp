@@ -122,8 +122,10 @@ TEST(VxdFiles, ProgramFolderFirstThenSystemFolderAnyCase) {
   EXPECT_EQ(win95::FindVxdFile("VORNAK2", {program, system}), system + "/vornak2.vxd");
   EXPECT_FALSE(win95::FindVxdFile("VORNAK3", {program, system}));
   EXPECT_FALSE(win95::FindVxdFile("VORNAKM", {root + "/missing"}));
-  std::filesystem::create_directories(program + "/vornak4.vxd");  // a folder is no image
-  EXPECT_FALSE(win95::FindVxdFile("VORNAK4", {program}));
+  // A folder under the name is found: its loader then names it as no file, which tells a
+  // person more than a device not found.
+  std::filesystem::create_directories(program + "/vornak4.vxd");
+  EXPECT_EQ(win95::FindVxdFile("VORNAK4", {program}), program + "/vornak4.vxd");
   std::filesystem::remove_all(root);
 }
 
