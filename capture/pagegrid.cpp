@@ -177,17 +177,23 @@ TPageGrid DecodeSubPage(const TSubPage& subPage) {
 }
 
 size_t GridDigest(const TPageGrid& grid) {
-  // FNV-1a over every field that shows.
+  // One multiply and shift per cell (every field packed into one word): each step can be
+  // undone, so a change of one cell always changes the digest.
   uint64_t digest = 0xcbf29ce484222325ull;
-  auto mix = [&](uint32_t value) { digest = (digest ^ value) * 0x100000001b3ull; };
-  mix(static_cast<uint32_t>(grid.subcode));
+  auto mix = [&](uint64_t value) {
+    digest = (digest ^ value) * 0x100000001b3ull;
+    digest ^= digest >> 32;
+  };
+  mix(static_cast<uint64_t>(grid.subcode));
   for (int r = 1; r < kGridRows; ++r) {
     const TGridRow& row = grid.rows[r];
     mix(row.received | row.doubleHeight << 1 | row.covered << 2);
     for (const TGridCell& cell : row.cells) {
-      mix(static_cast<uint32_t>(cell.letter));
-      mix(cell.mosaic | cell.separated << 6 | cell.foreground << 8 | cell.background << 12 |
-          cell.flash << 16 | cell.conceal << 17 | cell.doubleHeight << 18);
+      mix(static_cast<uint64_t>(cell.letter) |
+          static_cast<uint64_t>(cell.mosaic | cell.separated << 6 | cell.foreground << 8 |
+                                cell.background << 12 | cell.flash << 16 | cell.conceal << 17 |
+                                cell.doubleHeight << 18)
+              << 32);
     }
   }
   return static_cast<size_t>(digest);

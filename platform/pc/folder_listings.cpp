@@ -174,9 +174,9 @@ class Listings {
       return nullptr;
     }
     // Listening through the open folder: the path may name another folder by now.
-    const int watch = ::inotify_add_watch(notices_, ("/proc/self/fd/" + std::to_string(dir)).c_str(),
-                                          kEntryAdded | kEntryGone | IN_DELETE_SELF | IN_MOVE_SELF |
-                                              IN_ONLYDIR);
+    const int watch =
+        ::inotify_add_watch(notices_, ("/proc/self/fd/" + std::to_string(dir)).c_str(),
+                            kEntryAdded | kEntryGone | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
     DIR* entries = watch < 0 ? nullptr : ::fdopendir(dir);
     if (!entries) {
       ::close(dir);
@@ -184,10 +184,9 @@ class Listings {
       return nullptr;
     }
     if (listings_.size() == kMostFolders) {
-      Forget(std::min_element(listings_.begin(), listings_.end(),
-                              [](const Listing& a, const Listing& b) {
-                                return a.lastAsked < b.lastAsked;
-                              }) -
+      Forget(std::min_element(
+                 listings_.begin(), listings_.end(),
+                 [](const Listing& a, const Listing& b) { return a.lastAsked < b.lastAsked; }) -
              listings_.begin());
     }
     // Changes made from here on are heard as well: hearing one the listing already shows
