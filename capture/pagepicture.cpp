@@ -194,13 +194,16 @@ void AppendRow(AnsiString& html, const TGridRow& row, std::bitset<128>& shapes) 
 }  // namespace
 
 void AppendHtmlEscaped(AnsiString& html, const AnsiString& text) {
-  for (const char c : text) {
-    // Bytes of UTF-8 sequences are never one of these.
-    if (NeedsEscaping(static_cast<unsigned char>(c)))
-      AppendEscaped(html, static_cast<char32_t>(c));
-    else
-      html += c;
+  // Runs of bytes that need nothing go in whole. Bytes of UTF-8 sequences are never one
+  // of those that need escaping.
+  size_t from = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!NeedsEscaping(static_cast<unsigned char>(text[i]))) continue;
+    html.append(text, from, i - from);
+    AppendEscaped(html, static_cast<unsigned char>(text[i]));
+    from = i + 1;
   }
+  html.append(text, from, text.size() - from);
 }
 
 void AppendDocumentHead(AnsiString& html, const AnsiString& title, const char* style) {
