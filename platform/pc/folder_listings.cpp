@@ -103,8 +103,10 @@ class Listings {
     if (!triedToListen_) {
       triedToListen_ = true;
       notices_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      listener_ = ::getpid();
     }
-    return notices_ >= 0;
+    // A forked child shares the notices: taking any would keep them from the parent.
+    return notices_ >= 0 && ::getpid() == listener_;
   }
 
   // Brings every listing up to date with the changes made so far, by anybody.
@@ -225,6 +227,7 @@ class Listings {
   std::mutex mutex_;
   bool triedToListen_ = false;
   int notices_ = -1;
+  pid_t listener_ = 0;
   uint64_t asked_ = 0;
   std::vector<Listing> listings_;
   std::vector<dev_t> deaf_;  // devices whose folders are read each time
