@@ -2,6 +2,9 @@
 
 #include <vornak.h>
 
+#include <cstring>
+#include <type_traits>
+
 #include "latincharset.h"
 #include "paritytable.h"
 
@@ -177,8 +180,10 @@ TPageGrid DecodeSubPage(const TSubPage& subPage) {
 }
 
 size_t GridDigest(const TPageGrid& grid) {
-  // One multiply and shift per cell (every field packed into one word): each step can be
-  // undone, so a change of one cell always changes the digest.
+  // The cells of a row are read eight bytes at a time, each step one multiply and shift
+  // that can be undone: a change shows unless it hits a chance of one in 2^64.
+  static_assert(std::has_unique_object_representations_v<TGridCell>);
+  static_assert(sizeof(TGridRow::cells) % sizeof(uint64_t) == 0);
   uint64_t digest = 0xcbf29ce484222325ull;
   auto mix = [&](uint64_t value) {
     digest = (digest ^ value) * 0x100000001b3ull;
@@ -188,12 +193,11 @@ size_t GridDigest(const TPageGrid& grid) {
   for (int r = 1; r < kGridRows; ++r) {
     const TGridRow& row = grid.rows[r];
     mix(row.received | row.doubleHeight << 1 | row.covered << 2);
-    for (const TGridCell& cell : row.cells) {
-      mix(static_cast<uint64_t>(cell.letter) |
-          static_cast<uint64_t>(cell.mosaic | cell.separated << 6 | cell.foreground << 8 |
-                                cell.background << 12 | cell.flash << 16 | cell.conceal << 17 |
-                                cell.doubleHeight << 18)
-              << 32);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(row.cells.data());
+    for (size_t at = 0; at < sizeof(row.cells); at += sizeof(uint64_t)) {
+      uint64_t word;
+      std::memcpy(&word, bytes + at, sizeof word);
+      mix(word);
     }
   }
   return static_cast<size_t>(digest);
