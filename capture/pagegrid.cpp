@@ -54,7 +54,9 @@ struct HeldMosaic {
 void DecodeRow(TGridRow& row, const uint8_t* data, int first, int nationalOption,
                bool mayDoubleHeight) {
   const std::array<int16_t, 256>& parity = ParityTable();
+  const char32_t* const latin = LatinG0Set(nationalOption);
   TGridCell state;  // colours and attributes of the next cell
+  bool doubleHeight = false;
   bool mosaics = false;
   bool separated = false;
   bool hold = false;
@@ -124,10 +126,11 @@ void DecodeRow(TGridRow& row, const uint8_t* data, int first, int nationalOption
     } else {
       // Letters, and in a mosaic run the capitals 0x40 to 0x5F that blast through it.
       cell = state;
-      cell.letter = LatinG0Char(code, nationalOption);
+      cell.letter = latin[code & 0x7F];
     }
-    row.doubleHeight |= cell.doubleHeight;
+    doubleHeight |= cell.doubleHeight;
   }
+  row.doubleHeight |= doubleHeight;
 }
 
 // The four subcode digits of a header, control bits left out.
