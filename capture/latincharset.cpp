@@ -43,8 +43,8 @@ int NationalOptionOf(const uint8_t* headerData) {
   return c12 << 2 | c13 << 1 | c14;
 }
 
-char32_t LatinG0Char(int code, int nationalOption) {
-  // Every character of every page comes through here: each option's set is made once.
+const char32_t* LatinG0Set(int nationalOption) {
+  // Every character of every page is looked up here: each option's set is made once.
   using Set = std::array<char32_t, 0x80>;
   static const std::array<Set, kNationalOptions> sets = [] {
     std::array<Set, kNationalOptions> made{};
@@ -56,7 +56,11 @@ char32_t LatinG0Char(int code, int nationalOption) {
     }
     return made;
   }();
-  return sets[nationalOption & (kNationalOptions - 1)][code & 0x7F];
+  return sets[nationalOption & (kNationalOptions - 1)].data();
+}
+
+char32_t LatinG0Char(int code, int nationalOption) {
+  return LatinG0Set(nationalOption)[code & 0x7F];
 }
 
 char32_t MosaicChar(int code) {

@@ -27,6 +27,10 @@ int NationalOptionOf(const uint8_t* headerData);
 // The character of the 7-bit code 0x20 to 0x7F under the national option.
 char32_t LatinG0Char(int code, int nationalOption);
 
+// The 128 characters of the codes 0x00 to 0x7F under the national option, for callers
+// that look up a whole row.
+const char32_t* LatinG0Set(int nationalOption);
+
 // The block sextant of a mosaic code (0x20 to 0x3F, 0x60 to 0x7F): bits 1, 2, 4, 8, 16
 // and 64 of the code light the cells left and right of the top, middle and bottom.
 char32_t MosaicChar(int code);

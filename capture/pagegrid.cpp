@@ -2,6 +2,9 @@
 
 #include <vornak.h>
 
+#include <cstring>
+#include <type_traits>
+
 #include "latincharset.h"
 #include "paritytable.h"
 
@@ -51,7 +54,9 @@ struct HeldMosaic {
 void DecodeRow(TGridRow& row, const uint8_t* data, int first, int nationalOption,
                bool mayDoubleHeight) {
   const std::array<int16_t, 256>& parity = ParityTable();
+  const char32_t* const latin = LatinG0Set(nationalOption);
   TGridCell state;  // colours and attributes of the next cell
+  bool doubleHeight = false;
   bool mosaics = false;
   bool separated = false;
   bool hold = false;
@@ -121,10 +126,11 @@ void DecodeRow(TGridRow& row, const uint8_t* data, int first, int nationalOption
     } else {
       // Letters, and in a mosaic run the capitals 0x40 to 0x5F that blast through it.
       cell = state;
-      cell.letter = LatinG0Char(code, nationalOption);
+      cell.letter = latin[code & 0x7F];
     }
-    row.doubleHeight |= cell.doubleHeight;
+    doubleHeight |= cell.doubleHeight;
   }
+  row.doubleHeight |= doubleHeight;
 }
 
 // The four subcode digits of a header, control bits left out.
@@ -177,17 +183,24 @@ TPageGrid DecodeSubPage(const TSubPage& subPage) {
 }
 
 size_t GridDigest(const TPageGrid& grid) {
-  // FNV-1a over every field that shows.
+  // The cells of a row are read eight bytes at a time, each step one multiply and shift
+  // that can be undone: a change shows unless it hits a chance of one in 2^64.
+  static_assert(std::has_unique_object_representations_v<TGridCell>);
+  static_assert(sizeof(TGridRow::cells) % sizeof(uint64_t) == 0);
   uint64_t digest = 0xcbf29ce484222325ull;
-  auto mix = [&](uint32_t value) { digest = (digest ^ value) * 0x100000001b3ull; };
-  mix(static_cast<uint32_t>(grid.subcode));
+  auto mix = [&](uint64_t value) {
+    digest = (digest ^ value) * 0x100000001b3ull;
+    digest ^= digest >> 32;
+  };
+  mix(static_cast<uint64_t>(grid.subcode));
   for (int r = 1; r < kGridRows; ++r) {
     const TGridRow& row = grid.rows[r];
     mix(row.received | row.doubleHeight << 1 | row.covered << 2);
-    for (const TGridCell& cell : row.cells) {
-      mix(static_cast<uint32_t>(cell.letter));
-      mix(cell.mosaic | cell.separated << 6 | cell.foreground << 8 | cell.background << 12 |
-          cell.flash << 16 | cell.conceal << 17 | cell.doubleHeight << 18);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(row.cells.data());
+    for (size_t at = 0; at < sizeof(row.cells); at += sizeof(uint64_t)) {
+      uint64_t word;
+      std::memcpy(&word, bytes + at, sizeof word);
+      mix(word);
     }
   }
   return static_cast<size_t>(digest);

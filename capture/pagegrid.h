@@ -31,6 +31,8 @@ struct TGridCell {
   bool flash = false;
   bool conceal = false;
   bool doubleHeight = false;  // drawn over this row and the one below
+  // Fills the cell out, so that every byte of it has a value: digests read cells whole.
+  uint8_t unused = 0;
 
   bool operator==(const TGridCell&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bitset>
+#include <cstring>
 #include <string>
 
 #include <SysUtils.hpp>
@@ -49,19 +50,38 @@ int ShapeOf(const TGridCell& cell) {
   return cell.mosaic | (cell.separated ? 64 : 0);
 }
 
-void AppendShape(AnsiString& html, int shape) {
+std::string ShapeDefinition(int shape) {
   const bool separated = shape & 64;
   const int left = separated ? kSeparationX : 0;
   const int width = kSextantWidth - left;
   const int height = kSextantHeight - (separated ? kSeparationY : 0);
-  html += "<path id=\"m" + std::to_string(shape) + "\" d=\"";
+  std::string path = "<path id=\"m" + std::to_string(shape) + "\" d=\"";
   for (int bit = 0; bit < 6; ++bit) {
     if (!(shape >> bit & 1)) continue;
-    html += "M" + std::to_string((bit & 1) * kSextantWidth + left) + " " +
+    path += "M" + std::to_string((bit & 1) * kSextantWidth + left) + " " +
             std::to_string((bit >> 1) * kSextantHeight) + "h" + std::to_string(width) + "v" +
             std::to_string(height) + "h-" + std::to_string(width) + "z";
   }
-  html += "\"/>";
+  return path + "\"/>";
+}
+
+// Each shape's definition and the cell that refers to it: every page has many cells, so
+// each is put together once.
+struct Shapes {
+  std::array<std::string, 128> definitions;
+  std::array<std::string, 128> cells;
+};
+
+const Shapes& MosaicShapes() {
+  static const Shapes shapes = [] {
+    Shapes made;
+    for (int shape = 0; shape < 128; ++shape) {
+      made.definitions[shape] = ShapeDefinition(shape);
+      made.cells[shape] = "<i><svg><use href=\"#m" + std::to_string(shape) + "\"/></svg></i>";
+    }
+    return made;
+  }();
+  return shapes;
 }
 
 void AppendEscaped(AnsiString& html, char32_t c) {
@@ -86,70 +106,104 @@ void AppendEscaped(AnsiString& html, char32_t c) {
   }
 }
 
-// The cell of each shape: every page has many, so each is put together once.
-const std::array<std::string, 128>& MosaicCells() {
-  static const std::array<std::string, 128> cells = [] {
-    std::array<std::string, 128> made;
-    for (int shape = 0; shape < 128; ++shape)
-      made[shape] = "<i><svg><use href=\"#m" + std::to_string(shape) + "\"/></svg></i>";
-    return made;
-  }();
-  return cells;
-}
-
 // Cells of one run share all of these.
 bool SameRun(const TGridCell& a, const TGridCell& b) {
   return a.foreground == b.foreground && a.background == b.background && a.flash == b.flash &&
          a.conceal == b.conceal && a.doubleHeight == b.doubleHeight;
 }
 
-void OpenRun(AnsiString& html, const TGridCell& cell) {
-  html += "<span class=\"f";
-  html += static_cast<char>('0' + cell.foreground);
-  html += " b";
-  html += static_cast<char>('0' + cell.background);
-  if (cell.flash) html += " l";
-  if (cell.conceal) html += " c";
-  if (cell.doubleHeight) html += " d";
-  html += "\">";
+// The bytes of one row, put down without asking for room each time: a row is written
+// whole into a buffer of the size of the longest, then appended at once.
+class RowBytes {
+ public:
+  template <size_t N>
+  void Put(const char (&literal)[N]) {
+    std::memcpy(end_, literal, N - 1);
+    end_ += N - 1;
+  }
+  void Put(const std::string& bytes) {
+    std::memcpy(end_, bytes.data(), bytes.size());
+    end_ += bytes.size();
+  }
+  void Put(char c) { *end_++ = c; }
+  void AppendTo(AnsiString& html) const { html.append(bytes_.data(), end_ - bytes_.data()); }
+
+ private:
+  // A cell's most: the end of a run, the start of the next with every attribute, and the
+  // longest mosaic.
+  static constexpr size_t kMostPerCell = 80;
+  std::array<char, kGridColumns * kMostPerCell + 64> bytes_;
+  char* end_ = bytes_.data();
+};
+
+void OpenRun(RowBytes& out, const TGridCell& cell) {
+  out.Put("<span class=\"f");
+  out.Put(static_cast<char>('0' + cell.foreground));
+  out.Put(" b");
+  out.Put(static_cast<char>('0' + cell.background));
+  if (cell.flash) out.Put(" l");
+  if (cell.conceal) out.Put(" c");
+  if (cell.doubleHeight) out.Put(" d");
+  out.Put("\">");
+}
+
+bool NeedsEscaping(char32_t c) {
+  return c == U'<' || c == U'>' || c == U'&' || c == U'"' || c == U'\'';
+}
+
+void PutLetter(RowBytes& out, char32_t letter) {
+  out.Put("<i>");
+  if (letter < 0x80 && !NeedsEscaping(letter)) {
+    if (letter != U' ') out.Put(static_cast<char>(letter));
+  } else {
+    AnsiString escaped;  // a few bytes at most: no allocation
+    AppendEscaped(escaped, letter);
+    out.Put(escaped);
+  }
+  out.Put("</i>");
 }
 
 void AppendRow(AnsiString& html, const TGridRow& row, std::bitset<128>& shapes) {
-  html += row.doubleHeight ? "<div class=\"r h\">" : "<div class=\"r\">";
+  RowBytes out;
+  if (row.doubleHeight)
+    out.Put("<div class=\"r h\">");
+  else
+    out.Put("<div class=\"r\">");
   if (row.received) {
+    const Shapes& mosaics = MosaicShapes();
     for (int column = 0; column < kGridColumns; ++column) {
       const TGridCell& cell = row.cells[column];
       if (column == 0 || !SameRun(cell, row.cells[column - 1])) {
-        if (column > 0) html += "</span>";
-        OpenRun(html, cell);
+        if (column > 0) out.Put("</span>");
+        OpenRun(out, cell);
       }
       if (cell.mosaic) {
         const int shape = ShapeOf(cell);
         shapes.set(shape);
-        html += MosaicCells()[shape];
-      } else if (cell.letter == U' ') {
-        html += "<i></i>";
+        out.Put(mosaics.cells[shape]);
       } else {
-        html += "<i>";
-        AppendEscaped(html, cell.letter);
-        html += "</i>";
+        PutLetter(out, cell.letter);
       }
     }
-    html += "</span>";
+    out.Put("</span>");
   }
-  html += "</div>\n";
+  out.Put("</div>\n");
+  out.AppendTo(html);
 }
 
 }  // namespace
 
 void AppendHtmlEscaped(AnsiString& html, const AnsiString& text) {
-  for (const char c : text) {
-    // Bytes of UTF-8 sequences are never one of these.
-    if (c == '<' || c == '>' || c == '&' || c == '"' || c == '\'')
-      AppendEscaped(html, static_cast<char32_t>(c));
-    else
-      html += c;
+  // Runs of bytes that need nothing go in whole. Bytes of UTF-8 sequences are never one
+  // of those that need escaping.
+  size_t from = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!NeedsEscaping(static_cast<unsigned char>(text[i]))) continue;
+    html.append(text, from, i - from);
+    AppendEscaped(html, static_cast<unsigned char>(text[i]));
+    from = i + 1;
   }
+  html.append(text, from, text.size() - from);
 }
 
 void AppendDocumentHead(AnsiString& html, const AnsiString& title, const char* style) {
@@ -181,7 +235,7 @@ AnsiString PagePictureHtml(const AnsiString& caption, int pageNumber,
   }
   html += "<svg class=\"defs\" aria-hidden=\"true\"><defs>";
   for (int shape = 0; shape < 128; ++shape)
-    if (shapes.test(shape)) AppendShape(html, shape);
+    if (shapes.test(shape)) html += MosaicShapes().definitions[shape];
   html += "</defs></svg>\n</div></body></html>\n";
   return html;
 }

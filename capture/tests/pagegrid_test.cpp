@@ -146,4 +146,34 @@ TEST_F(PageGrid, PictureEscapesTheBroadcastAndLeavesCoveredRowsOut) {
   EXPECT_EQ(html.find("<script"), std::string::npos);
 }
 
+// The digest tells every change below the header, in any field of any cell, and not the
+// header's clock.
+TEST_F(PageGrid, DigestChangesWithEveryFieldBelowTheHeader) {
+  const TPageGrid grid = Decode({Row(1, "Weather"), CodesRow(2, {0x11, 0x7F})});
+  const size_t digest = GridDigest(grid);
+  const std::vector<void (*)(TPageGrid&)> kChanges = {
+      [](TPageGrid& g) { g.rows[1].cells[0].letter = U'w'; },
+      [](TPageGrid& g) { g.rows[24].cells[39].letter = U'\uFFFD'; },
+      [](TPageGrid& g) { g.rows[2].cells[1].mosaic ^= 1; },
+      [](TPageGrid& g) { g.rows[2].cells[1].separated = true; },
+      [](TPageGrid& g) { g.rows[1].cells[3].foreground = kRed; },
+      [](TPageGrid& g) { g.rows[1].cells[3].background = kBlue; },
+      [](TPageGrid& g) { g.rows[1].cells[3].flash = true; },
+      [](TPageGrid& g) { g.rows[1].cells[3].conceal = true; },
+      [](TPageGrid& g) { g.rows[1].cells[3].doubleHeight = true; },
+      [](TPageGrid& g) { g.rows[5].received = true; },
+      [](TPageGrid& g) { g.subcode = 1; },
+      // Two changes that a digest adding cells up would not tell.
+      [](TPageGrid& g) { std::swap(g.rows[1].cells[0], g.rows[1].cells[1]); },
+  };
+  for (size_t i = 0; i < kChanges.size(); ++i) {
+    TPageGrid changed = grid;
+    kChanges[i](changed);
+    EXPECT_NE(GridDigest(changed), digest) << "change " << i;
+  }
+  TPageGrid newClock = grid;
+  newClock.rows[0].cells[39].letter = U'9';
+  EXPECT_EQ(GridDigest(newClock), digest);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "pc/folder_listings.h"
 #include "pc/ini_file.h"
 
 namespace pc {
@@ -97,17 +98,19 @@ std::string MissingInAnyCase(const std::string& path) {
   std::string folder = slash == std::string::npos ? ""
                        : slash == 0               ? "/"
                                                   : trimmed.substr(0, slash);
-  // A file about to be made lies in a folder that is there as named: opening it is the
-  // only look the folder needs.
-  int dir = OpenFolder(folder);
-  if (dir < 0 && slash != std::string::npos && slash != 0) {
+  // A file about to be made lies in a folder that is there as named: its remembered
+  // listing, or opening it, is the only look the folder needs.
+  std::optional<std::string> match = ListedEntryInAnyCase(folder, name);
+  int dir = match ? -1 : OpenFolder(folder);
+  if (!match && dir < 0 && slash != std::string::npos && slash != 0) {
     folder = errno == ENOENT ? MissingInAnyCase(folder) : FileInAnyCase(folder);
-    dir = OpenFolder(folder);
+    match = ListedEntryInAnyCase(folder, name);
+    if (!match) dir = OpenFolder(folder);
   }
-  std::string match = dir < 0 ? "" : EntryInAnyCase(dir, name);
-  if (match.empty()) match = name;
-  if (folder.empty()) return match;
-  return folder == "/" ? "/" + match : folder + "/" + match;
+  if (!match) match = dir < 0 ? "" : EntryInAnyCase(dir, name);
+  if (match->empty()) match = name;
+  if (folder.empty()) return *match;
+  return folder == "/" ? "/" + *match : folder + "/" + *match;
 }
 
 }  // namespace

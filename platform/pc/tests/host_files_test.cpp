@@ -45,4 +45,32 @@ TEST(FileInAnyCase, FindsEachPartOfThePathInAnyCaseAndKeepsWhatIsNotThere) {
   std::filesystem::remove_all(dir);
 }
 
+// The folder's listing is remembered after the first look: what anybody changes in the
+// folder afterwards must still be found.
+TEST(FileInAnyCase, FindsWhatChangedInTheFolderSinceItWasRead) {
+  const std::string dir = pc::testing::MakeTempDir();
+  const std::string asked = dir + "/~long-page-name.html.tmp";
+  EXPECT_EQ(pc::FileInAnyCase(asked), asked);  // not there: the folder is read
+  const std::string made = dir + "/~Long-Page-Name.HTML.tmp";
+  pc::testing::WriteFile(made, "x");
+  EXPECT_EQ(pc::FileInAnyCase(asked), made);
+  const std::string renamed = dir + "/~LONG-page-name.html.TMP";
+  std::filesystem::rename(made, renamed);
+  EXPECT_EQ(pc::FileInAnyCase(asked), renamed);
+  std::filesystem::remove(renamed);
+  EXPECT_EQ(pc::FileInAnyCase(asked), asked);
+  // Short names are answered from the listing as well.
+  pc::testing::WriteFile(dir + "/~CT1.1Ab", "x");
+  EXPECT_EQ(pc::FileInAnyCase(dir + "/~ct1.1ab"), dir + "/~CT1.1Ab");
+
+  // Another folder in the same place, perhaps on the same inode.
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directory(dir);
+  EXPECT_EQ(pc::FileInAnyCase(dir + "/~ct1.1ab"), dir + "/~ct1.1ab");
+  const std::string again = dir + "/~LONG-PAGE-NAME.HTML.TMP";
+  pc::testing::WriteFile(again, "x");
+  EXPECT_EQ(pc::FileInAnyCase(asked), again);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -1,0 +1,17 @@
+// Listings of the folders a program creates files in, remembered and kept current by the
+// host kernel's notices of changes, so that asking for a name in any case does not read
+// the whole folder each time (a page writer makes a new file every few milliseconds).
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace pc {
+
+// The entry of the host folder `folder` ("" is the current one) named `name` in any case,
+// from the folder's remembered listing: "" when there is none. Nothing when the listing
+// cannot tell: the folder cannot be watched or read, or several entries match (the
+// folder's own order picks one of them).
+std::optional<std::string> ListedEntryInAnyCase(const std::string& folder, const std::string& name);
+
+}  // namespace pc
