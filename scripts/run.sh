@@ -2,8 +2,8 @@
 # What `make run` starts: the capture program ttxskimlo on the default emulated PC beside
 # it (build/bin/machine.ini), with its configuration build/bin/ttxskimlo.ini. It keeps
 # every page of the built-in service as a file in the folder that OUTPUTDIR there names.
-# With a display it opens a real window; without one it runs headless and prints what the
-# window shows, at most twice a second.
+# With a display it opens a real window; without one it runs headless and prints what
+# changed in the window, at most every five seconds, and each warning at once.
 #   RUN_FOR=SECONDS  end the run after that many seconds (the normal way a user would
 #                    close it); without it the program runs until its window is closed,
 #                    or headless until interrupted (Ctrl+C).
