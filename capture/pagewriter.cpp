@@ -114,6 +114,10 @@ void TVornakMainForm::WMPage(TMessage& Message) {
 }
 
 void TVornakMainForm::Say(const AnsiString& text) {
-  std::cerr << ExtractFileName(Application->ExeName) << ": " << text << std::endl;
+  SayOnStderr(text);
   OutputDebugStringA((text + "\r\n").c_str());
+}
+
+void TVornakMainForm::SayOnStderr(const AnsiString& text) {
+  std::cerr << ExtractFileName(Application->ExeName) << ": " << text << std::endl;
 }

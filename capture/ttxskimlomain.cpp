@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <iostream>
 #include <memory>
 
 #include <SysUtils.hpp>
@@ -191,7 +190,7 @@ void __fastcall TVornakMainForm::FormDestroy(TObject*) {
     try {
       throw;
     } catch (const Exception& failure) {
-      std::cerr << ExtractFileName(Application->ExeName) << ": " << failure.Message << std::endl;
+      SayOnStderr(failure.Message);
       throw;
     }
   }

@@ -116,6 +116,8 @@ class TVornakMainForm : public TForm {
   void GiveUpOnRequest();
   // Tells the person at stderr, and whoever watches the program's debug output.
   void Say(const AnsiString& text);
+  // The same on stderr alone, as "program: text".
+  static void SayOnStderr(const AnsiString& text);
   bool pageRequested_ = false;
   int ticksWithoutAnswer_ = 0;     // storing ticks since the request on its way was posted
   int requestsUnanswered_ = 0;     // requests given up on in a row with nothing handed over

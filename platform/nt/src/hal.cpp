@@ -45,7 +45,6 @@ bool BusAddress(volatile UCHAR* reg, size_t count, uint32_t* out) {
   return true;
 }
 
-// Runs the routine connected to `line`, if any, as the interrupt's arrival does.
 // An interrupt on a line that no driver ever connected is lost; the first one is said on
 // stderr, as a kernel says "nobody cared": a card whose line in the profile differs from
 // the one its driver was told (the registry's IRQ) is served by no one.
@@ -68,6 +67,7 @@ void SayUnhandled(Kernel& k, int line) {
                line, raiser.c_str(), connected.empty() ? "none" : connected.c_str());
 }
 
+// Runs the routine connected to `line`, if any, as the interrupt's arrival does.
 void ServiceInterrupt(Kernel& k, int line) {
   const pc::StandInGuard line_guard(k.line_mu[line]);
   PKINTERRUPT interrupt = k.lines[line].load();
