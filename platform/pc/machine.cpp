@@ -59,7 +59,8 @@ Machine& Machine::BootDefault() {
     std::lock_guard<std::mutex> guard(g_boot_mu);
     if (Machine* machine = Running()) return *machine;
   }
-  if (!std::filesystem::exists(path))
+  std::error_code error;
+  if (!std::filesystem::exists(path, error))
     Stop(path + ": no machine profile here (set VORNAK_MACHINE to the profile to run on)");
   Boot(path);
   return *Running();

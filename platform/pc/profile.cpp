@@ -32,6 +32,26 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
+// Why the host cannot look the name up at all (too long, a loop of links), or "" when it
+// can, whether or not something is there.
+std::string Unusable(const std::filesystem::path& path) {
+  std::error_code error;
+  (void)std::filesystem::status(path, error);
+  if (!error || error == std::errc::no_such_file_or_directory) return "";
+  return error.message();
+}
+
+// The error-code forms: a name the host cannot look up is neither file nor folder.
+bool IsFile(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+bool IsFolder(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
 }  // namespace
 
 std::pair<std::string, int> SplitNumberedName(const std::string& name) {
@@ -152,6 +172,11 @@ void Profile::Check(const std::vector<ProfileSection>& sections,
 void Profile::CheckValue(const IniEntry& entry, ValueKind kind) const {
   const std::string& v = entry.value;
   const std::string what = "the value of " + entry.key + " (" + Quoted(v) + ")";
+  const bool path = kind == ValueKind::ExistingFile || kind == ValueKind::ExistingDir ||
+                    kind == ValueKind::OutputFile;
+  if (path && !v.empty())
+    if (const std::string problem = Unusable(Resolve(v)); !problem.empty())
+      Fail(entry.line, Resolve(v) + " named by " + entry.key + ": " + problem);
   switch (kind) {
     case ValueKind::Text:
       break;
@@ -165,19 +190,19 @@ void Profile::CheckValue(const IniEntry& entry, ValueKind kind) const {
       if (v.empty()) break;
       if (const std::string problem = NotAFile(Resolve(v), kTextFileLimit); !problem.empty())
         Fail(entry.line, "file " + Resolve(v) + " named by " + entry.key + ": " + problem);
-      if (!std::filesystem::is_regular_file(Resolve(v)))
+      if (!IsFile(Resolve(v)))
         Fail(entry.line, "file " + Resolve(v) + " named by " + entry.key + " does not exist");
       break;
     case ValueKind::ExistingDir:
-      if (!v.empty() && !std::filesystem::is_directory(Resolve(v)))
+      if (!v.empty() && !IsFolder(Resolve(v)))
         Fail(entry.line, "folder " + Resolve(v) + " named by " + entry.key + " does not exist");
       break;
     case ValueKind::OutputFile:
       if (!v.empty() &&
-          !std::filesystem::is_directory(std::filesystem::path(Resolve(v)).parent_path()))
+          !IsFolder(std::filesystem::path(Resolve(v)).parent_path()))
         Fail(entry.line,
              "the folder of " + Resolve(v) + " named by " + entry.key + " does not exist");
-      if (!v.empty() && std::filesystem::is_directory(Resolve(v)))
+      if (!v.empty() && IsFolder(Resolve(v)))
         Fail(entry.line, Resolve(v) + " named by " + entry.key + " is a folder, not a file");
       break;
   }

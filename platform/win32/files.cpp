@@ -38,7 +38,9 @@ DWORD ErrorFromErrno(int error, const std::string& path) {
   switch (error) {
     case ENOENT: {
       std::filesystem::path parent = std::filesystem::path(path).parent_path();
-      if (!parent.empty() && !std::filesystem::is_directory(parent)) return ERROR_PATH_NOT_FOUND;
+      std::error_code ignored;
+      if (!parent.empty() && !std::filesystem::is_directory(parent, ignored))
+        return ERROR_PATH_NOT_FOUND;
       return ERROR_FILE_NOT_FOUND;
     }
     case ENOTDIR:

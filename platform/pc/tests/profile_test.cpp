@@ -135,6 +135,12 @@ TEST_F(ProfileFiles, MissingFilesAndFoldersAreNamed) {
   EXPECT_THROW(pc::Profile::Load(ini()), pc::ConfigError);
   WriteFile(ini(), "[Machine]\nDebugLog=logs\\debug.txt\n");
   EXPECT_THROW(pc::Profile::Load(ini()), pc::ConfigError);
+  // Names the host refuses to look up are bad values too, for every kind of path.
+  const std::string tooLong(5000, 'x');
+  for (const char* key : {"Registry", "SystemDir", "DebugLog"}) {
+    WriteFile(ini(), "[Machine]\n" + std::string(key) + "=" + tooLong + "\n");
+    EXPECT_THROW(pc::Profile::Load(ini()), pc::ConfigError) << key;
+  }
 }
 
 TEST_F(ProfileFiles, ABadProfileStopsTheProgramWithOneLine) {
