@@ -198,8 +198,7 @@ void Profile::CheckValue(const IniEntry& entry, ValueKind kind) const {
         Fail(entry.line, "folder " + Resolve(v) + " named by " + entry.key + " does not exist");
       break;
     case ValueKind::OutputFile:
-      if (!v.empty() &&
-          !IsFolder(std::filesystem::path(Resolve(v)).parent_path()))
+      if (!v.empty() && !IsFolder(std::filesystem::path(Resolve(v)).parent_path()))
         Fail(entry.line,
              "the folder of " + Resolve(v) + " named by " + entry.key + " does not exist");
       if (!v.empty() && IsFolder(Resolve(v)))
