@@ -88,7 +88,9 @@ std::vector<Line> Load(const std::string& path, pc::TextEncoding* encoding = nul
   try {
     text = pc::DecodeText(path, text, &stored);
   } catch (const pc::ConfigError&) {
-    // UTF-16 cut short in its last character: read as the bytes it is.
+    // UTF-16 cut short in its last character: the half character reads as U+FFFD, and the
+    // file stays UTF-16, so that a write cannot turn its bytes into other text.
+    text = pc::DecodeText(path, text.substr(0, text.size() - 1), &stored) + "\xEF\xBF\xBD";
   }
   if (encoding) *encoding = stored;
   size_t i = 0;

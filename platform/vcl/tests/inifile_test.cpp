@@ -122,6 +122,15 @@ TEST_F(IniFileTest, ByteOrderMarkedFilesReadAndAreWrittenBackAsStored) {
   wide.WriteString("A", "Y", "1");
   EXPECT_EQ(Contents("wide.ini"), utf16("[A]\r\n") + std::string("X\0=\0\x0D\x01\r\0\n\0", 10) +
                                       utf16("Y=1\r\n").substr(2));
+  // Cut short in its last character, the file is still UTF-16: a write keeps every other
+  // value as it read (the half character reads as U+FFFD).
+  Put("cut.ini", utf16("[A]\r\nX=1\r\nZ=2").substr(0, 2 + 2 * 13 - 1));
+  TIniFile cut(Path("cut.ini"));
+  EXPECT_EQ(cut.ReadString("A", "Z", ""), "\xEF\xBF\xBD");
+  cut.WriteString("A", "Y", "3");
+  EXPECT_EQ(cut.ReadString("A", "X", ""), "1");
+  EXPECT_EQ(cut.ReadString("A", "Y", ""), "3");
+  EXPECT_EQ(cut.ReadString("A", "Z", ""), "\xEF\xBF\xBD");
 }
 
 TEST_F(IniFileTest, FailedWriteNamesTheFile) {
