@@ -86,13 +86,13 @@ void ServiceInterrupt(Kernel& k, int line) {
 void DispatchInterrupt(int line) {
   Kernel* k = KernelIfRunning();
   if (!k || line < 0 || line >= 16) return;
-  if (pc::Mode() != pc::ClockMode::Real) {
+  if (!pc::RunsDeferredWorkInline()) {
     ServiceInterrupt(*k, line);
     return;
   }
-  // On the wall clock the DPCs that the routine queues run on this thread once it is done,
-  // as NT runs them when the processor drops below DISPATCH_LEVEL: waking the DPC thread
-  // for each interrupt would cost the host a switch.
+  // The DPCs that the routine queues run on this thread once it is done, as NT runs them
+  // when the processor drops below DISPATCH_LEVEL: where a wake-up costs the host a
+  // switch, waking the DPC thread for each interrupt would.
   ++k->interrupts_in_service;
   ServiceInterrupt(*k, line);
   --k->interrupts_in_service;
@@ -233,7 +233,7 @@ NTKERNELAPI NTSTATUS NTAPI IoConnectInterrupt(PKINTERRUPT* InterruptObject,
   interrupt->synchronize_irql = SynchronizeIrql;
   interrupt->line = line;
   interrupt->driver = CurrentDriver();
-  std::lock_guard<std::mutex> guard(k.line_mu[line]);
+  const pc::StandInGuard guard(k.line_mu[line]);
   if (k.lines[line].load()) {
     delete interrupt;
     return STATUS_INVALID_PARAMETER;  // the line is connected and not shared
@@ -249,7 +249,7 @@ NTKERNELAPI VOID NTAPI IoDisconnectInterrupt(PKINTERRUPT InterruptObject) {
   Kernel& k = K();
   const int line = InterruptObject->line;
   {
-    std::lock_guard<std::mutex> guard(k.line_mu[line]);
+    const pc::StandInGuard guard(k.line_mu[line]);
     if (k.lines[line].load() != InterruptObject) {
       Finding("IoDisconnectInterrupt of an interrupt that is not connected");
       return;
