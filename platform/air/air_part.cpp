@@ -1,5 +1,6 @@
 #include "air/air_part.h"
 
+#include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/part.h"
 
@@ -47,7 +48,7 @@ Air ReceiverOnTheAir(AirSettings settings) {
   const pc::Profile& profile = machine.profile();
   const detail::MachineAir& air = machine.State<detail::MachineAir>();
   settings.resolve = [&profile](const std::string& path) { return profile.Resolve(path); };
-  settings.realClock = profile.clock() == pc::ClockMode::Real;
+  settings.realClock = pc::KeepsPaceWithHost();
   size_t failed = 0;
   Result<Air> built = Air::Build(air.stations, settings, &failed);
   if (!built) profile.Fail(failed < air.lines.size() ? air.lines[failed] : 0, built.error());

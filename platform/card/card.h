@@ -34,10 +34,6 @@ namespace card {
 inline constexpr int64_t kBlockDelay = 30000;  // microseconds from handover to taken (default)
 inline constexpr int64_t kStartDelay = 50000;  // from the end mark to the firmware running
 inline constexpr int64_t kIdleTick = 10000;    // how often an idle controller looks around
-// On the wall clock every wake-up costs the host a switch: the controller looks around once
-// a field, which a running card needs anyway. Register accesses move the loader on by
-// themselves, so only the end of a stop waits longer.
-inline constexpr int64_t kWallClockIdleTick = air::kFieldMicros;
 
 class Card : public pc::IsaWindow {
  public:

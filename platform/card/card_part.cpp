@@ -32,7 +32,10 @@ struct CardSet {
 // The microcontroller's main loop: sleep until something is due, do it, raise the line.
 void RunController(Installed& in) {
   pc::IsaBus& bus = pc::Machine::Get().bus();
-  const int64_t idleTick = pc::Mode() == pc::ClockMode::Real ? kWallClockIdleTick : kIdleTick;
+  // Where wake-ups cost the host a switch the clock allows slack, and the controller looks
+  // around only that often (a field, which a running card needs anyway). Register accesses
+  // move the loader on by themselves, so only the end of a stop waits longer.
+  const int64_t idleTick = std::max(kIdleTick, pc::TimerSlack());
   while (!in.stop.load()) {
     const int64_t now = pc::Now();
     const int64_t next = in.card->NextEvent(now, idleTick);

@@ -11,12 +11,20 @@ ClockMode Mode() {
   return Machine::Get().mode();
 }
 
+int64_t TimerSlack() {
+  return Machine::Get().scheduler().TimerSlack();
+}
+
+bool RunsDeferredWorkInline() {
+  return Machine::Get().scheduler().RunsDeferredWorkInline();
+}
+
+bool KeepsPaceWithHost() {
+  return Machine::Get().scheduler().KeepsPaceWithHost();
+}
+
 bool ThreadsRunAtOnce() {
-  detail::Scheduler& scheduler = Machine::Get().scheduler();
-  if (scheduler.mode() == ClockMode::Real) return true;
-  scheduler.Current();
-  scheduler.Touch();
-  return false;
+  return Machine::Get().scheduler().ThreadsRunAtOnce();
 }
 
 int64_t Now() {
@@ -49,14 +57,7 @@ void Sleep(int64_t micros) {
   const int64_t deadline =
       micros >= kForever - scheduler.Now() ? kForever : scheduler.Now() + micros;
   if (deadline == kForever) Fatal("an emulated thread sleeps for ever");
-  if (scheduler.mode() == ClockMode::Real) {
-    // Nothing to hand over on the wall clock: the lock would only be taken to be let go.
-    scheduler.Touch();
-    while (scheduler.Now() < deadline) scheduler.SleepUntil(deadline);
-    return;
-  }
-  MachineLock lock(scheduler.mutex());
-  while (scheduler.Now() < deadline) scheduler.Wait(lock, nullptr, deadline);
+  scheduler.Sleep(deadline);
 }
 
 void Poll() {

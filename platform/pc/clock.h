@@ -1,7 +1,8 @@
 // The one clock of the emulated PC. Everything in the emulated world that waits or tells
 // the time goes through it. In real mode it is the wall clock and threads run truly
 // concurrently; in virtual mode time is emulated: one emulated thread runs at a time and
-// when all of them wait, time jumps to the next deadline.
+// when all of them wait, time jumps to the next deadline. Stand-ins never ask which clock
+// runs, only how to time their work on it.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,16 @@ inline constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
 inline constexpr int64_t kPollStepMicros = 10;
 
 ClockMode Mode();
+
+// How the stand-ins time their work on the running clock (see pc/scheduler.h).
+// How late a wake-up that nobody needs to the microsecond (an idle look-around, a batch of
+// messages) may come; 0 on a clock where every wake-up is exact.
+int64_t TimerSlack();
+// Whether work an interrupt queues for later is run by the interrupted thread once the
+// interrupt is served, rather than by waking the thread that serves such work.
+bool RunsDeferredWorkInline();
+// Whether emulated time keeps pace with the host's, as real windows and live signals need.
+bool KeepsPaceWithHost();
 
 // Emulated microseconds since the machine booted.
 int64_t Now();

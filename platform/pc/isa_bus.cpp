@@ -26,6 +26,7 @@ void IsaBus::MapCard(const std::string& owner, const IsaCardPlace& place, IsaWin
   mappings_.Update([&](std::vector<Mapping>& table) {
     table.push_back({place.base, place.size, window, owner, place.irq});
   });
+  layout_.fetch_add(1, std::memory_order_release);
 }
 
 std::vector<std::pair<std::string, IsaCardPlace>> IsaBus::Cards() {
@@ -41,12 +42,19 @@ void IsaBus::Unmap(IsaWindow* window) {
   mappings_.Update([&](std::vector<Mapping>& table) {
     std::erase_if(table, [&](const Mapping& m) { return m.window == window; });
   });
+  layout_.fetch_add(1, std::memory_order_release);
 }
 
 const IsaBus::Mapping* IsaBus::Find(uint32_t address, uint32_t count) const {
   for (const auto& m : mappings_.Read())
     if (address >= m.base && uint64_t{address} + count <= uint64_t{m.base} + m.size) return &m;
   return nullptr;
+}
+
+std::optional<IsaBus::Located> IsaBus::Locate(uint32_t address, uint32_t count) const {
+  const Mapping* m = Find(address, count);
+  if (!m) return std::nullopt;
+  return Located{m->window, address - m->base};
 }
 
 // A register at a time is how drivers mostly talk to a card: straight to its window.

@@ -4,6 +4,7 @@
 // as on a real bus; writing there is lost.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -47,6 +48,17 @@ class IsaBus {
   // The cards installed with MapCard, by their sections, in the order they were mapped.
   std::vector<std::pair<std::string, IsaCardPlace>> Cards();
 
+  // The window that holds [address, address+count) and where `address` lies in it, for a
+  // caller that keeps it to reach the window without looking again: it stays good while
+  // Layout() says what it said when it was found.
+  struct Located {
+    IsaWindow* window = nullptr;
+    uint32_t offset = 0;
+  };
+  std::optional<Located> Locate(uint32_t address, uint32_t count) const;
+  // Changes whenever a window is mapped or unmapped.
+  uint64_t Layout() const { return layout_.load(std::memory_order_acquire); }
+
   uint8_t Read8(uint32_t address);
   void Write8(uint32_t address, uint8_t value);
   void Read(uint32_t address, uint8_t* out, uint32_t count);
@@ -75,6 +87,7 @@ class IsaBus {
 
   std::mutex mu_;  // serializes changes; reads of the mappings take no lock
   PublishedTable<Mapping> mappings_;
+  std::atomic<uint64_t> layout_{0};
   Controller controller_;
 };
 

@@ -96,7 +96,7 @@ void Machine::Boot(const std::string& profile_path, Parts parts) {
   machine->boot_local_micros_ = profile.clock() == ClockMode::Virtual && profile.start()
                                     ? *profile.start()
                                     : WallClockLocalMicros();
-  machine->scheduler_ = std::make_unique<detail::Scheduler>(profile.clock(), ++g_generation);
+  machine->scheduler_ = detail::Scheduler::ForClock(profile.clock(), ++g_generation);
   machine->scheduler_->JoinAsMain();
   if (profile.clock() == ClockMode::Virtual) {
     if (double seconds = detail::Watchdog::SecondsFromEnvironment(); seconds > 0)

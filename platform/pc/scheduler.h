@@ -1,24 +1,14 @@
 // The scheduler behind the clock, the waits and the threads (internal to the emulated PC).
-//
-// Virtual mode passes a baton: exactly one emulated thread runs. Threads created here run
-// as fibers on the OS thread that booted the machine (the host, normally the program's main
-// thread), so a hand-off among them and the host is a switch of stacks. Other threads that
-// join on their own stay OS threads and wait on a semaphore for their turn; while one of
-// them runs, the host thread waits to serve its fibers again. A thread
-// that waits hands the baton to the first ready thread (FIFO in the order they became ready); when
-// none is ready, time jumps to the earliest deadline (ties in the order the waits began) and that
-// thread runs. No ready thread and no deadline is a deadlock and aborts with a list of
-// every thread and what it waits for.
-//
-// Real mode uses the wall clock and the machine mutex; a waiting thread sleeps on a baton of
-// its own, which the notify that takes it off the queue posts.
+// There is one for each clock: the virtual clock's (virtual_scheduler.h), where exactly one
+// emulated thread runs and time jumps to the next deadline, and the wall clock's
+// (wall_clock_scheduler.h), where every emulated thread is an OS thread of its own. What
+// stands in for the hardware asks the scheduler how to time its work (TimerSlack and the
+// like) and never which clock runs.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -63,8 +53,8 @@ struct ThreadRec {
   bool discarded = false;  // created suspended and dropped before it ever ran
   State state = State::Ready;
   Baton baton;                        // OS threads (foreign ones) wait for their turn here
-  Baton woken;                        // real mode: posted by the notify that ends its wait
-  std::unique_ptr<FiberStack> fiber;  // virtual mode: threads created here are fibers
+  Baton woken;                        // wall clock: posted by the notify that ends its wait
+  std::unique_ptr<FiberStack> fiber;  // virtual clock: threads created here are fibers
   FiberContext context;
   LocalSlots locals;           // pc::ThreadLocal values, by key
   WaitQueue* queue = nullptr;  // what it waits on (nullptr: a sleep)
@@ -73,41 +63,62 @@ struct ThreadRec {
   TimerSet::node_type spare_timer;  // the node of its last timed wait, for its next one
   bool timed_out = false;
   std::function<void()> body;
-  std::thread os;  // real mode
+  std::thread os;  // wall clock
   WaitQueue ended;
   WaitQueue resumed;
 };
 
+// Every hand-off names the thread that runs on this OS thread from now on.
+inline void SetCurrent(ThreadRec* rec) {
+  t_current_rec = rec;
+  t_current_slots = rec ? &rec->locals : nullptr;
+}
+
 class Scheduler {
  public:
-  Scheduler(ClockMode mode, uint64_t generation);
-  ~Scheduler();
+  // The scheduler of the given clock.
+  static std::unique_ptr<Scheduler> ForClock(ClockMode mode, uint64_t generation);
+  virtual ~Scheduler();
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
 
-  ClockMode mode() const { return mode_; }
+  virtual ClockMode mode() const = 0;
   uint64_t generation() const { return generation_; }
   std::mutex& mutex() { return mu_; }
-  int64_t Now() const {
-    if (mode_ == ClockMode::Virtual) return now_.load(std::memory_order_relaxed);
-    return RealNow();
-  }
+  // Emulated microseconds since boot.
+  virtual int64_t Now() const = 0;
 
-  // The calling thread's record; a thread new to this machine joins it (in virtual mode it
-  // waits for its turn). The first thread to join is named `main_name`.
+  // How the stand-ins time their work on this clock.
+  // How late a wake-up that nobody waits for to the microsecond may come: a device's idle
+  // look-around, a batch of window messages. 0: every wake-up is exact.
+  virtual int64_t TimerSlack() const = 0;
+  // Whether work an interrupt queues for later is better run by the interrupted thread once
+  // the interrupt is served than by waking the thread that serves such work.
+  virtual bool RunsDeferredWorkInline() const = 0;
+  // Whether emulated time keeps pace with the host's: only then can real windows or a live
+  // signal be served.
+  virtual bool KeepsPaceWithHost() const = 0;
+  // Whether threads truly run at once, so that state they share needs a lock; on a clock
+  // where they do not, the caller joins the machine and the call counts as a platform call.
+  virtual bool ThreadsRunAtOnce() = 0;
+
+  // The calling thread's record; a thread new to this machine joins it (on the virtual
+  // clock it waits for its turn). The first thread to join is named `main_name`.
   ThreadRec* Current() {
     if (t_current_gen == generation_ && t_current_rec) [[likely]]
       return t_current_rec;
     return JoinForeign("");
   }
-  void JoinAsMain();
+  virtual void JoinAsMain();
 
-  bool Wait(MachineLock& lock, WaitQueue* queue, int64_t deadline);
-  // Real mode: sleeps without the lock until `deadline`.
-  void SleepUntil(int64_t deadline);
-  void Notify(WaitQueue& queue, bool all);
-  void Poll();
+  virtual bool Wait(MachineLock& lock, WaitQueue* queue, int64_t deadline) = 0;
+  virtual void Notify(WaitQueue& queue, bool all) = 0;
+  // Sleeps until `deadline` without holding the lock.
+  virtual void Sleep(int64_t deadline) = 0;
+  virtual void Poll() = 0;
 
   std::shared_ptr<ThreadRec> Spawn(std::string name, std::function<void()> body, bool suspended);
-  void Resume(ThreadRec& rec);
+  virtual void Resume(ThreadRec& rec) = 0;
   // Ends a suspended thread that never ran, without running its body.
   void Discard(ThreadRec& rec);
   bool Join(ThreadRec& rec, int64_t deadline);
@@ -127,65 +138,41 @@ class Scheduler {
     activity_.store(activity_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   }
   uint64_t Activity() const { return activity_.load(std::memory_order_relaxed); }
-  // The thread that holds the baton (virtual mode), nullptr when none does.
-  const ThreadRec* Running() const { return running_.load(std::memory_order_acquire); }
+  // The thread that holds the machine, nullptr when none does or all may run at once.
+  virtual const ThreadRec* Running() const { return nullptr; }
 
   // Called when a thread leaves the emulated world.
-  void Exit(ThreadRec* rec);
+  virtual void Exit(ThreadRec* rec) = 0;
   // Frees the stack of a fiber that has ended.
   void ReleaseFiber(ThreadRec& rec);
 
- private:
-  int64_t RealNow() const;
+ protected:
+  explicit Scheduler(uint64_t generation);
+
+  // A thread new to the machine, with the lock held: it becomes the running one or waits
+  // for its turn (which may unlock `lock`).
+  virtual void Admit(MachineLock& lock, ThreadRec* rec) = 0;
+  // A thread just made (with the lock held), to run or to stay suspended.
+  virtual void Start(ThreadRec* rec, bool suspended) = 0;
   ThreadRec* JoinForeign(const std::string& name);
-  bool WaitOnWallClock(MachineLock& lock, WaitQueue* queue, int64_t deadline);
-  std::chrono::steady_clock::time_point WallClock(int64_t deadline) const;
-  std::shared_ptr<ThreadRec> NewRecLocked(std::string name);
-  void RunThread(ThreadRec* rec);
   void RunBody(ThreadRec* rec);
-  // Gives the machine from `self` to `next` (nullptr: nobody can run). Returns when `self`
-  // runs again, or at once when `self_ends`.
-  void HandOff(ThreadRec* self, ThreadRec* next, bool self_ends);
-  // On the host thread: waits while an OS thread runs and runs the fibers it is asked to,
-  // until the host's own thread is to run.
-  void ServeAsHost();
-  [[noreturn]] static void FiberEntry();
-  void SwitchAway(MachineLock& lock, ThreadRec* self);
-  // Picks the next thread to run and marks it running; nullptr only when `may_idle` and no
-  // thread could ever run again.
-  ThreadRec* PickNext(bool may_idle);
-  void MakeReady(ThreadRec* rec);
-  // After every change of ready_ or timers_: what a poll looks at without the lock.
-  void PublishQueues();
-  void DropTimer(ThreadRec* rec);
-  [[noreturn]] void Deadlock();
+  // Marks `rec` ended and wakes those that join it (with the lock held).
+  void EndLocked(ThreadRec* rec);
   std::string Describe(const ThreadRec& rec) const;
+  static std::string Seconds(int64_t micros);
+  static std::vector<ThreadRec*>& WaitersOf(WaitQueue& queue) { return queue.waiters_; }
+  // Takes the first waiter off `queue`; nullptr when none waits.
+  static ThreadRec* TakeFirstWaiter(WaitQueue& queue);
 
-  const ClockMode mode_;
   const uint64_t generation_;
-  const bool trace_;  // VORNAK_TRACE_SCHEDULER=1: every hand-off on stderr
-  const std::chrono::steady_clock::time_point boot_steady_;
   std::mutex mu_;
-  std::atomic<int64_t> now_{0};  // virtual time
-  std::atomic<uint64_t> activity_{0};
-  std::atomic<ThreadRec*> running_{nullptr};
-  uint32_t next_id_ = 1;
-  uint64_t next_timer_seq_ = 0;
   std::vector<std::shared_ptr<ThreadRec>> threads_;  // every thread of this machine, by id
-  std::deque<ThreadRec*> ready_;
-  TimerSet timers_;
-  std::atomic<size_t> ready_count_{0};
-  std::atomic<int64_t> first_deadline_{kForever};
 
-  // The host: the booting thread, whose OS thread runs the fibers. host_next_ (whom the host
-  // thread is to run) is set by another OS thread before it posts host_baton_; host_duty_
-  // and host_post_ (the OS thread to wake) are set on the host thread by a fiber before it
-  // switches to the host's stack to have it wait while others run.
-  ThreadRec* host_ = nullptr;
-  Baton host_baton_;
-  ThreadRec* host_next_ = nullptr;
-  ThreadRec* host_post_ = nullptr;
-  bool host_duty_ = false;
+ private:
+  std::shared_ptr<ThreadRec> NewRecLocked(std::string name);
+
+  std::atomic<uint64_t> activity_{0};
+  uint32_t next_id_ = 1;
 };
 
 }  // namespace pc::detail

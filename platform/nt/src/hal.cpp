@@ -18,22 +18,25 @@ namespace {
 constexpr ULONG kPrimaryVector = 0x30;     // system vector of ISA line 0
 constexpr uint64_t kIsaLimit = 0x1000000;  // the ISA bus addresses 16 MB
 
-// The mapping that holds [address, address + count); false when none does.
-bool FindMapping(uintptr_t address, size_t count, Mapping* out) {
-  for (const Mapping& m : K().mappings.Read()) {
-    if (address >= m.va && address + count <= m.va + m.size) {
-      *out = m;
-      return true;
-    }
-  }
-  return false;
+// The mapping that holds [address, address + count); nullptr when none does.
+const Mapping* FindMapping(Kernel& k, uintptr_t address, size_t count) {
+  for (const Mapping& m : k.mappings.Read())
+    if (address >= m.va && address + count <= m.va + m.size) return &m;
+  return nullptr;
 }
 
-// The bus address of a register; a finding when the address lies in no mapped window.
-bool BusAddress(volatile UCHAR* reg, size_t count, uint32_t* out) {
-  Mapping m;
+// Where a register access goes: into the card's window the mapping knows, or, when it knows
+// none or the bus changed since, to a bus address.
+struct RegisterPlace {
+  pc::IsaWindow* window = nullptr;
+  uint32_t address = 0;  // in the window, else on the bus
+};
+
+// The register at `reg`; a finding when the address lies in no mapped window.
+bool Locate(Kernel& k, volatile UCHAR* reg, size_t count, RegisterPlace* out) {
   const auto address = reinterpret_cast<uintptr_t>(reg);
-  if (!FindMapping(address, count, &m)) {
+  const Mapping* m = FindMapping(k, address, count);
+  if (!m) {
     char text[128];
     std::snprintf(text, sizeof text,
                   "register access of %zu bytes at %p outside every mapped window", count,
@@ -41,7 +44,11 @@ bool BusAddress(volatile UCHAR* reg, size_t count, uint32_t* out) {
     Finding(text);
     return false;
   }
-  *out = uint32_t(m.physical + (address - m.va));
+  const auto into = uint32_t(address - m->va);
+  if (m->window && m->layout == k.bus->Layout())
+    *out = {m->window, m->window_offset + into};
+  else
+    *out = {nullptr, m->physical + into};
   return true;
 }
 
@@ -86,13 +93,13 @@ void ServiceInterrupt(Kernel& k, int line) {
 void DispatchInterrupt(int line) {
   Kernel* k = KernelIfRunning();
   if (!k || line < 0 || line >= 16) return;
-  if (pc::Mode() != pc::ClockMode::Real) {
+  if (!pc::RunsDeferredWorkInline()) {
     ServiceInterrupt(*k, line);
     return;
   }
-  // On the wall clock the DPCs that the routine queues run on this thread once it is done,
-  // as NT runs them when the processor drops below DISPATCH_LEVEL: waking the DPC thread
-  // for each interrupt would cost the host a switch.
+  // The DPCs that the routine queues run on this thread once it is done, as NT runs them
+  // when the processor drops below DISPATCH_LEVEL: where a wake-up costs the host a
+  // switch, waking the DPC thread for each interrupt would.
   ++k->interrupts_in_service;
   ServiceInterrupt(*k, line);
   --k->interrupts_in_service;
@@ -150,10 +157,15 @@ NTKERNELAPI PVOID NTAPI MmMapIoSpace(PHYSICAL_ADDRESS PhysicalAddress, SIZE_T Nu
   if (base == MAP_FAILED) return nullptr;
   const uintptr_t va = reinterpret_cast<uintptr_t>(base) + offset;
   Kernel& k = K();
+  const auto physical = uint32_t(PhysicalAddress.QuadPart);
+  Mapping mapping{va, NumberOfBytes, physical};
+  mapping.layout = k.bus->Layout();
+  if (auto located = k.bus->Locate(physical, uint32_t(NumberOfBytes))) {
+    mapping.window = located->window;
+    mapping.window_offset = located->offset;
+  }
   std::lock_guard<std::mutex> guard(k.map_mu);
-  k.mappings.Update([&](std::vector<Mapping>& table) {
-    table.push_back({va, NumberOfBytes, uint32_t(PhysicalAddress.QuadPart)});
-  });
+  k.mappings.Update([&](std::vector<Mapping>& table) { table.push_back(mapping); });
   return reinterpret_cast<PVOID>(va);
 }
 
@@ -180,29 +192,43 @@ NTKERNELAPI VOID NTAPI MmUnmapIoSpace(PVOID BaseAddress, SIZE_T NumberOfBytes) {
 }
 
 NTKERNELAPI UCHAR NTAPI READ_REGISTER_UCHAR(volatile UCHAR* Register) {
-  uint32_t address;
-  if (!BusAddress(Register, 1, &address)) return 0xFF;
-  return K().bus->Read8(address);
+  Kernel& k = K();
+  RegisterPlace r;
+  if (!Locate(k, Register, 1, &r)) return 0xFF;
+  return r.window ? r.window->Read(r.address) : k.bus->Read8(r.address);
 }
 
 NTKERNELAPI VOID NTAPI WRITE_REGISTER_UCHAR(volatile UCHAR* Register, UCHAR Value) {
-  uint32_t address;
-  if (BusAddress(Register, 1, &address)) K().bus->Write8(address, Value);
+  Kernel& k = K();
+  RegisterPlace r;
+  if (!Locate(k, Register, 1, &r)) return;
+  if (r.window)
+    r.window->Write(r.address, Value);
+  else
+    k.bus->Write8(r.address, Value);
 }
 
 NTKERNELAPI VOID NTAPI READ_REGISTER_BUFFER_UCHAR(volatile UCHAR* Register, PUCHAR Buffer,
                                                   ULONG Count) {
-  uint32_t address;
-  if (BusAddress(Register, Count, &address))
-    K().bus->Read(address, Buffer, Count);
-  else
+  Kernel& k = K();
+  RegisterPlace r;
+  if (!Locate(k, Register, Count, &r))
     memset(Buffer, 0xFF, Count);
+  else if (r.window)
+    r.window->ReadBlock(r.address, Buffer, Count);
+  else
+    k.bus->Read(r.address, Buffer, Count);
 }
 
 NTKERNELAPI VOID NTAPI WRITE_REGISTER_BUFFER_UCHAR(volatile UCHAR* Register, PUCHAR Buffer,
                                                    ULONG Count) {
-  uint32_t address;
-  if (BusAddress(Register, Count, &address)) K().bus->Write(address, Buffer, Count);
+  Kernel& k = K();
+  RegisterPlace r;
+  if (!Locate(k, Register, Count, &r)) return;
+  if (r.window)
+    r.window->WriteBlock(r.address, Buffer, Count);
+  else
+    k.bus->Write(r.address, Buffer, Count);
 }
 
 NTKERNELAPI NTSTATUS NTAPI IoConnectInterrupt(PKINTERRUPT* InterruptObject,
@@ -233,7 +259,7 @@ NTKERNELAPI NTSTATUS NTAPI IoConnectInterrupt(PKINTERRUPT* InterruptObject,
   interrupt->synchronize_irql = SynchronizeIrql;
   interrupt->line = line;
   interrupt->driver = CurrentDriver();
-  std::lock_guard<std::mutex> guard(k.line_mu[line]);
+  const pc::StandInGuard guard(k.line_mu[line]);
   if (k.lines[line].load()) {
     delete interrupt;
     return STATUS_INVALID_PARAMETER;  // the line is connected and not shared
@@ -249,7 +275,7 @@ NTKERNELAPI VOID NTAPI IoDisconnectInterrupt(PKINTERRUPT InterruptObject) {
   Kernel& k = K();
   const int line = InterruptObject->line;
   {
-    std::lock_guard<std::mutex> guard(k.line_mu[line]);
+    const pc::StandInGuard guard(k.line_mu[line]);
     if (k.lines[line].load() != InterruptObject) {
       Finding("IoDisconnectInterrupt of an interrupt that is not connected");
       return;

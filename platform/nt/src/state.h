@@ -108,6 +108,11 @@ struct Mapping {
   uintptr_t va = 0;
   size_t size = 0;
   uint32_t physical = 0;
+  // The card's window that holds the whole range, as the bus was laid out when it was
+  // mapped (`layout`): register accesses go straight to it while the layout stays.
+  pc::IsaWindow* window = nullptr;
+  uint32_t window_offset = 0;
+  uint64_t layout = 0;
 };
 
 // A claim in the resource map. As on NT it outlives its device object: only the driver's

@@ -1,5 +1,6 @@
 // The kernel's own rules, seen from a caller that stands in for a driver: DPC queueing,
-// the empty bus, the verifier's IRQL checks, and services that cannot load.
+// the empty bus, cards that come and go under a mapping, the verifier's IRQL checks, and services
+// that cannot load.
 #include <ntddk.h>
 #include <windows.h>
 
@@ -7,6 +8,7 @@
 
 #include <functional>
 #include <iterator>
+#include <utility>
 
 #include "nt/kernel.h"
 #include "pc/clock.h"
@@ -58,6 +60,51 @@ TEST(Kernel, AnEmptyBusReadsFF) {
   WRITE_REGISTER_UCHAR(window, 0);  // lost
   EXPECT_EQ(READ_REGISTER_UCHAR(window), 0xFF);
   MmUnmapIoSpace(window, 4096);
+  EXPECT_TRUE(nt::VerifierFindings().empty());
+}
+
+// A window that answers with its offset and keeps what was written last.
+class EchoWindow : public pc::IsaWindow {
+ public:
+  uint8_t Read(uint32_t offset) override { return uint8_t(offset); }
+  void Write(uint32_t offset, uint8_t value) override { written = {offset, value}; }
+  std::pair<uint32_t, uint8_t> written{0, 0};
+};
+
+// A driver's mappings follow the bus: a card that comes or goes after the driver mapped its
+// range answers, or stops answering, at once, byte and block alike.
+TEST(Kernel, RegisterAccessesFollowTheCardsOnTheBus) {
+  pc::testing::VirtualMachine vm(Profile(), {{"system.reg", kRegistry}});
+  PHYSICAL_ADDRESS address;
+  address.QuadPart = 0xE0000;
+  auto map = [&] { return static_cast<PUCHAR>(MmMapIoSpace(address, 4096, MmNonCached)); };
+  PUCHAR before = map();  // before the card came
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(READ_REGISTER_UCHAR(before + 7), 0xFF);
+
+  EchoWindow card;
+  pc::Machine::Get().bus().Map(0xE0000, 0x1000, &card);
+  PUCHAR after = map();  // while it is there
+  for (PUCHAR window : {before, after}) {
+    EXPECT_EQ(READ_REGISTER_UCHAR(window + 7), 7);
+    WRITE_REGISTER_UCHAR(window + 9, 0x42);
+    EXPECT_EQ(card.written, std::make_pair(uint32_t{9}, uint8_t{0x42}));
+    card.written = {};
+    UCHAR block[3];
+    READ_REGISTER_BUFFER_UCHAR(window + 0x20, block, 3);
+    EXPECT_EQ(block[2], 0x22);
+  }
+
+  pc::Machine::Get().bus().Unmap(&card);
+  for (PUCHAR window : {before, after}) {
+    EXPECT_EQ(READ_REGISTER_UCHAR(window + 7), 0xFF);
+    WRITE_REGISTER_UCHAR(window + 9, 0x42);
+    UCHAR block[3];
+    READ_REGISTER_BUFFER_UCHAR(window + 0x20, block, 3);
+    EXPECT_EQ(block[2], 0xFF);
+    MmUnmapIoSpace(window, 4096);
+  }
+  EXPECT_EQ(card.written, std::make_pair(uint32_t{0}, uint8_t{0}));
   EXPECT_TRUE(nt::VerifierFindings().empty());
 }
 

@@ -331,11 +331,10 @@ void TApplication::ParseCommandLine(int argc, char** argv) {
   vcl::CatchInterrupts();
   // A front-end chosen before (a test's) stays.
   if (vcl::FrontendChosen()) return;
-  // Real windows run on the wall clock; with the machine's virtual clock the program runs
-  // headless, as fast as its emulated time allows.
+  // Real windows need a clock that keeps pace with the host; on one that does not, the
+  // program runs headless, as fast as its emulated time allows.
   const char* display = std::getenv("DISPLAY");
-  if (headless || !display || !*display || pc::Mode() == pc::ClockMode::Virtual ||
-      !vcl::UseWindows())
+  if (headless || !display || !*display || !pc::KeepsPaceWithHost() || !vcl::UseWindows())
     vcl::UseHeadless(std::cout, detailed ? kStatusLineInterval : kChangeLineInterval,
                      detailed ? vcl::HeadlessLines::Detailed : vcl::HeadlessLines::Changes);
 }

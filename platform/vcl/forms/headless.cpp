@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <set>
@@ -32,11 +33,6 @@ std::string TimeStamp() {
                 static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
   return buf;
 }
-
-// Wall clock: how long after one wake-up posted messages wait for the next. One field
-// (20 ms): a busy service changes 16 pages a second, and each page the window stores is a
-// round trip of messages with the capture thread; at 100 ms it managed 11.
-constexpr int64_t kMessageBatch = 20'000;
 
 // What changed between two descriptions of the screen: for each form with a change, its
 // caption and the parts that are new or differ (all of them when the form has just come
@@ -123,16 +119,18 @@ class Headless : public Frontend {
 
   void Wait(int64_t deadline) override {
     if (held_) deadline = std::min(deadline, printed_ + interval_);
-    if (pc::Mode() == pc::ClockMode::Real) {
-      // Messages that come soon after the last wake-up wait for the next batch: on the wall
-      // clock each wake-up costs the host a switch, and no one sees the forms between lines.
-      const int64_t batch = std::min(deadline, woke_ + kMessageBatch);
-      if (const int64_t now = pc::Now(); now < batch) pc::Sleep(batch - now);
-      if (pc::Now() < deadline) win32::WaitForMessage(deadline);
-      woke_ = pc::Now();
+    const int64_t slack = pc::TimerSlack();
+    if (slack == 0) {
+      win32::WaitForMessage(deadline);
       return;
     }
-    win32::WaitForMessage(deadline);
+    // Messages that come soon after the last wake-up wait for the next batch, as late as
+    // the clock's slack allows: each wake-up costs the host a switch, and no one sees the
+    // forms between lines.
+    const int64_t batch = std::min(deadline, woke_ + slack);
+    if (const int64_t now = pc::Now(); now < batch) pc::Sleep(batch - now);
+    if (pc::Now() < deadline) win32::WaitForMessage(deadline);
+    woke_ = pc::Now();
   }
 
   int MessageBox(const AnsiString& text, const AnsiString& caption, UINT flags) override {
@@ -189,7 +187,7 @@ class Headless : public Frontend {
   std::string last_;                          // the line printed last
   int64_t printed_ = -1;                      // when it was printed
   bool held_ = false;                         // something may have changed within the interval
-  int64_t woke_ = -kMessageBatch;             // wall clock: when the last wait ended
+  int64_t woke_ = std::numeric_limits<int64_t>::min();  // when the last batch began
 };
 
 }  // namespace
