@@ -71,8 +71,8 @@ class Machine {
   // between), or nullptr when the machine has none.
   template <class T>
   T* Find(const PartKind& kind) {
-    const size_t count = running_count_.load(std::memory_order_acquire);
-    for (size_t i = 0; i < count; ++i) {
+    // Last booted first: the operating system, which its calls look up all the time.
+    for (size_t i = running_count_.load(std::memory_order_acquire); i-- > 0;) {
       Part* part = running_[i].load(std::memory_order_acquire);
       if (part && &part->kind() == &kind) return static_cast<T*>(part);
     }

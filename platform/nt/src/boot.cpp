@@ -169,15 +169,8 @@ Kernel::~Kernel() {
   bus->SetInterruptController(nullptr);
 }
 
-Kernel* KernelIfRunning() {
-  pc::Machine* machine = pc::Machine::Running();
-  return machine ? machine->Find<Kernel>(kKernelPart) : nullptr;
-}
-
-Kernel& K() {
-  Kernel* k = KernelIfRunning();
-  if (!k) pc::Fatal("ntoskrnl: a kernel call while no Windows NT machine runs");
-  return *k;
+void NoKernel() {
+  pc::Fatal("ntoskrnl: a kernel call while no Windows NT machine runs");
 }
 
 std::string Lower(std::string text) {

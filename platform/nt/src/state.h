@@ -16,6 +16,7 @@
 #include "nt/kernel.h"
 #include "pc/devices.h"
 #include "pc/isa_bus.h"
+#include "pc/machine.h"
 #include "pc/part.h"
 #include "pc/published_table.h"
 #include "pc/thread.h"
@@ -211,8 +212,19 @@ struct Kernel : pc::Part,
 };
 
 // The kernel of the running machine; fatal when no NT machine runs.
-Kernel& K();
-Kernel* KernelIfRunning();
+// Every kernel call looks its kernel up, so the look goes inline.
+extern const pc::PartKind kKernelPart;
+[[noreturn]] void NoKernel();
+inline Kernel* KernelIfRunning() {
+  pc::Machine* machine = pc::Machine::Running();
+  return machine ? machine->Find<Kernel>(kKernelPart) : nullptr;
+}
+inline Kernel& K() {
+  Kernel* k = KernelIfRunning();
+  if (!k) [[unlikely]]
+    NoKernel();
+  return *k;
+}
 
 // Lower-case ASCII copies and conversions of kernel names.
 std::string Lower(std::string text);
