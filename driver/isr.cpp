@@ -43,23 +43,31 @@ BOOLEAN statInterruptServiceRoutine(PKINTERRUPT Interrupt, PVOID Context) {
   }
   TelePublish(&ext->nIntCount, ext->nIntCount + 1);
 
+  // The ring's position and size are published once for all the slots: each publication
+  // is an interlocked call.
+  ULONG inPos = ext->nInPos;
+  ULONG inSize = ext->nInSize;
+  bool overflow = false;
   for (int slot = 0; slot < cardwin::kSlotCount; ++slot) {
-    if (ext->nInSize >= kRingRecords) continue;
+    if (inSize >= kRingRecords) continue;
     PUCHAR record = window + cardwin::SlotAddress(slot);
     if (RotateTab[READ_REGISTER_UCHAR(record + offsetof(TVornakPacket, FramePos))] ==
         cardwin::kEmptyFramePos)
       continue;
     const UCHAR line = RotateTab[READ_REGISTER_UCHAR(record + offsetof(TVornakPacket, TVLineNum))];
     if (line < cardwin::kFirstTextLine || line > cardwin::kLastTextLine) continue;
-    READ_REGISTER_BUFFER_UCHAR(record, reinterpret_cast<PUCHAR>(&ext->Buffer[ext->nInPos]),
+    READ_REGISTER_BUFFER_UCHAR(record, reinterpret_cast<PUCHAR>(&ext->Buffer[inPos]),
                                sizeof(TVornakPacket));
-    TelePublish(&ext->nInPos, (ext->nInPos + 1) % kRingRecords);
-    TelePublish(&ext->nInSize, ext->nInSize + 1);
-    if (ext->nInSize == kRingRecords) {
-      TelePublish(&ext->nOverflow, 1);
+    inPos = (inPos + 1) % kRingRecords;
+    ++inSize;
+    if (inSize == kRingRecords) {
+      overflow = true;
       break;
     }
   }
+  if (inPos != ext->nInPos) TelePublish(&ext->nInPos, inPos);
+  if (inSize != ext->nInSize) TelePublish(&ext->nInSize, inSize);
+  if (overflow) TelePublish(&ext->nOverflow, 1);
 
   KeInsertQueueDpc(&device->Dpc, nullptr, nullptr);
   return TRUE;

@@ -22,7 +22,9 @@ BOOLEAN TakeRecord(PVOID context) {
   RtlCopyMemory(take->destination, &ext->Buffer[ext->nOutPos], sizeof(TVornakPacket));
   TelePublish(&ext->nOutPos, (ext->nOutPos + 1) % kRingRecords);
   TelePublish(&ext->nInSize, ext->nInSize - 1);
-  TelePublish(&ext->nOverflow, 0);
+  // Under the interrupt lock the flag reads plainly; clearing a clear flag would cost an
+  // interlocked call per packet.
+  if (ext->nOverflow) TelePublish(&ext->nOverflow, 0);
   take->taken = TRUE;
   return TRUE;
 }

@@ -37,12 +37,14 @@ typedef struct _TELE_DEVICE_EXTENSION {
   KSPIN_LOCK ResetLock;
 } TELE_DEVICE_EXTENSION, *PTELE_DEVICE_EXTENSION;
 
-// A field that the information request may read at any time: written whole.
+// A field that the information request may read at any time: written whole, with the
+// kernel's interlocked calls (a compare with itself reads without changing it).
 static inline void TelePublish(ULONG* field, ULONG value) {
-  __atomic_store_n(field, value, __ATOMIC_RELAXED);
+  InterlockedExchange(reinterpret_cast<volatile LONG*>(field), LONG(value));
 }
 static inline ULONG TeleSnapshot(const ULONG* field) {
-  return __atomic_load_n(field, __ATOMIC_RELAXED);
+  return ULONG(InterlockedCompareExchange(
+      reinterpret_cast<volatile LONG*>(const_cast<ULONG*>(field)), 0, 0));
 }
 
 // entry.cpp

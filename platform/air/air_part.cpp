@@ -1,5 +1,7 @@
 #include "air/air_part.h"
 
+#include <memory>
+
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/part.h"
@@ -7,8 +9,11 @@
 namespace air {
 namespace detail {
 
+const pc::PartKind kAir{"air"};
+
 // The stations of one machine as [Air] lists them, with the lines that gave them.
-struct MachineAir {
+struct MachineAir : pc::Part {
+  MachineAir() : pc::Part(kAir) {}
   std::vector<StationEntry> stations;
   std::vector<int> lines;
 };
@@ -19,11 +24,12 @@ namespace {
 
 using detail::MachineAir;
 
-void Boot(pc::Machine& machine) {
+std::unique_ptr<pc::Part> Boot(pc::Machine& machine) {
   const pc::Profile& profile = machine.profile();
   const pc::IniSection* section = profile.ini().Find("Air");
-  if (!section) return;
-  MachineAir& air = machine.State<MachineAir>();
+  if (!section) return nullptr;
+  auto owned = std::make_unique<MachineAir>();
+  MachineAir& air = *owned;
   for (const pc::IniEntry& entry : section->entries) {
     if (!ParseMHz(entry.key))
       profile.Fail(entry.line,
@@ -39,6 +45,7 @@ void Boot(pc::Machine& machine) {
     air.stations.push_back({entry.key, entry.value, "[Air] " + entry.key});
     air.lines.push_back(entry.line);
   }
+  return owned;
 }
 
 }  // namespace
@@ -46,7 +53,9 @@ void Boot(pc::Machine& machine) {
 Air ReceiverOnTheAir(AirSettings settings) {
   pc::Machine& machine = pc::Machine::Get();
   const pc::Profile& profile = machine.profile();
-  const detail::MachineAir& air = machine.State<detail::MachineAir>();
+  static const detail::MachineAir kNoStations;
+  const detail::MachineAir* found = machine.Find<detail::MachineAir>(detail::kAir);
+  const detail::MachineAir& air = found ? *found : kNoStations;
   settings.resolve = [&profile](const std::string& path) { return profile.Resolve(path); };
   settings.realClock = pc::KeepsPaceWithHost();
   size_t failed = 0;

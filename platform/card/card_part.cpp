@@ -25,8 +25,18 @@ struct Installed {
   std::unique_ptr<pc::Thread> controller;
 };
 
-struct CardSet {
+const pc::PartKind kCards{"card"};
+
+// The cards of one machine; they go as the part shuts down, last first.
+class CardSet : public pc::Part {
+ public:
+  explicit CardSet(pc::IsaBus& bus) : pc::Part(kCards), bus_(bus) {}
+  ~CardSet() override;
+
   std::vector<std::unique_ptr<Installed>> cards;
+
+ private:
+  pc::IsaBus& bus_;
 };
 
 // The microcontroller's main loop: sleep until something is due, do it, raise the line.
@@ -118,9 +128,10 @@ std::optional<int64_t> PowerOnKHz(const CardKeys& c, const air::Air& air) {
   return KHzOfDivider(DividerOfKHz(*kHz));
 }
 
-void Boot(pc::Machine& machine) {
+std::unique_ptr<pc::Part> Boot(pc::Machine& machine) {
   const pc::Profile& profile = machine.profile();
-  CardSet& set = machine.State<CardSet>();
+  auto owned = std::make_unique<CardSet>(machine.bus());
+  CardSet& set = *owned;
   std::vector<CardKeys> cards;
   for (const pc::IniSection* section : profile.SectionsNamed("Card"))
     cards.push_back(ReadCard(profile, *section));
@@ -161,16 +172,16 @@ void Boot(pc::Machine& machine) {
         "card " + std::to_string(c.number) + " controller", [raw] { RunController(*raw); });
     set.cards.push_back(std::move(in));
   }
+  return owned;
 }
 
-void Shutdown(pc::Machine& machine) {
-  CardSet& set = machine.State<CardSet>();
-  for (auto& in : set.cards) in->stop.store(true);
-  for (auto it = set.cards.rbegin(); it != set.cards.rend(); ++it) {
+CardSet::~CardSet() {
+  for (auto& in : cards) in->stop.store(true);
+  for (auto it = cards.rbegin(); it != cards.rend(); ++it) {
     (*it)->controller.reset();  // waits for the loop to notice
-    machine.bus().Unmap((*it)->card.get());
+    bus_.Unmap((*it)->card.get());
   }
-  set.cards.clear();
+  cards.clear();
 }
 
 }  // namespace
@@ -178,7 +189,9 @@ void Shutdown(pc::Machine& machine) {
 Card* FindCard(int number) {
   pc::Machine* machine = pc::Machine::Running();
   if (!machine) return nullptr;
-  for (auto& in : machine->State<CardSet>().cards)
+  CardSet* set = machine->Find<CardSet>(kCards);
+  if (!set) return nullptr;
+  for (auto& in : set->cards)
     if (in->number == number) return in->card.get();
   return nullptr;
 }
@@ -196,5 +209,4 @@ PC_PART_ENTRY(pc::PartDescription* part) {
       {"Card", "Noise", pc::ValueKind::Number},       {"Card", "Seed", pc::ValueKind::Integer},
       {"Card", "LoaderDelay", pc::ValueKind::Integer}};
   part->boot = card::Boot;
-  part->shutdown = card::Shutdown;
 }

@@ -7,24 +7,9 @@
 #include "pc/machine.h"
 
 namespace pc {
-namespace detail {
-
-struct DebugLog {
-  std::mutex mu;
-  std::string text;
-  std::FILE* file = nullptr;
-  bool opened = false;
-
-  ~DebugLog() {
-    if (file) std::fclose(file);
-  }
-};
-
-}  // namespace detail
-
 void DebugOutput(const std::string& text) {
   Machine& machine = Machine::Get();
-  detail::DebugLog& log = machine.State<detail::DebugLog>();
+  detail::DebugLog& log = machine.debug_log();
   std::lock_guard<std::mutex> guard(log.mu);
   log.text += text;
   const std::string& path = machine.profile().debug_log();
@@ -39,7 +24,7 @@ void DebugOutput(const std::string& text) {
 }
 
 std::string DebugOutputText() {
-  detail::DebugLog& log = Machine::Get().State<detail::DebugLog>();
+  detail::DebugLog& log = Machine::Get().debug_log();
   std::lock_guard<std::mutex> guard(log.mu);
   return log.text;
 }

@@ -1,4 +1,5 @@
 #include "pc/devices.h"
+#include "pc/device_names.h"
 
 #include <algorithm>
 #include <mutex>
@@ -25,17 +26,8 @@ uint32_t Device::Control(uint32_t, const void*, uint32_t, void*, uint32_t, uint3
 
 namespace detail {
 
-// The names of one machine and the devices open on it.
-struct Namespace {
-  std::mutex mu;  // guards the tables only: resolvers and devices run without it
-  DeviceResolver devices;
-  EventResolver events;
-  std::vector<std::shared_ptr<Device>> open;
-  WaitQueue signalled{"a named object"};
-};
-
 void CloseOpenDevices(Machine& machine) {
-  Namespace& names = machine.State<Namespace>();
+  Namespace& names = machine.names();
   for (;;) {
     std::shared_ptr<Device> device;
     {
@@ -52,7 +44,7 @@ void CloseOpenDevices(Machine& machine) {
 namespace {
 
 detail::Namespace& Names() {
-  return Machine::Get().State<detail::Namespace>();
+  return Machine::Get().names();
 }
 
 }  // namespace

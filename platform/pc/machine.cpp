@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <unistd.h>
 
+#include "pc/debug_output.h"
+#include "pc/device_names.h"
 #include "pc/fatal.h"
 #include "pc/parts.h"
 #include "pc/scheduler.h"
@@ -66,7 +69,10 @@ Machine& Machine::BootDefault() {
   return *Running();
 }
 
-Machine::Machine(Profile profile) : profile_(std::move(profile)) {}
+Machine::Machine(Profile profile)
+    : profile_(std::move(profile)),
+      names_(std::make_unique<detail::Namespace>()),
+      debug_log_(std::make_unique<detail::DebugLog>()) {}
 
 Machine::~Machine() = default;
 
@@ -89,6 +95,8 @@ void Machine::Boot(const std::string& profile_path, Parts parts) {
         [](const PartDescription& a, const PartDescription& b) { return a.order < b.order; });
     if (!machine->profile_.registry().empty())
       machine->registry_ = Registry::Load(machine->profile_.registry());
+    // After the parts' libraries, which may bring user-mode libraries with them.
+    machine->process_ = std::make_unique<Process>();
   } catch (const ConfigError& error) {
     Stop(error.what());
   }
@@ -114,17 +122,28 @@ void Machine::Boot(const std::string& profile_path, Parts parts) {
 }
 
 void Machine::BootParts() {
+  if (parts_.size() > kMaxParts) Fatal("a machine of more than 16 parts");
+  owned_.reserve(parts_.size());
   for (PartDescription& part : parts_) {
-    if (part.boot) part.boot(*this);
-    booted_.push_back(part);
+    std::unique_ptr<Part> instance = part.boot ? part.boot(*this) : nullptr;
+    if (!instance) continue;
+    Part* raw = instance.get();
+    const size_t slot = owned_.size();
+    owned_.push_back(std::move(instance));
+    running_[slot].store(raw, std::memory_order_release);
+    running_count_.store(slot + 1, std::memory_order_release);
+    raw->Start();
   }
 }
 
 void Machine::ShutdownParts() {
-  while (!booted_.empty()) {
-    PartDescription part = std::move(booted_.back());
-    booted_.pop_back();
-    if (part.shutdown) part.shutdown(*this);
+  // A part stays found while it shuts down: its threads and drivers call it as they end.
+  while (!owned_.empty()) {
+    const size_t slot = owned_.size() - 1;
+    owned_.back().reset();
+    owned_.pop_back();
+    running_count_.store(slot, std::memory_order_release);
+    running_[slot].store(nullptr, std::memory_order_release);
   }
 }
 
@@ -156,56 +175,9 @@ void Machine::Shutdown() {
   detail::g_running_machine.store(nullptr, std::memory_order_release);
   detail::g_running_generation.store(0, std::memory_order_release);
   machine->watchdog_.reset();
-  // Stand-in state goes in reverse order of creation.
-  machine->DropStates();
+  machine->process_.reset();
   scheduler.ReapOsThreads();
   delete machine;
-}
-
-void* Machine::FindState(const char* id) const {
-  const std::vector<StateLookup>& table = state_lookup_.Read();
-  for (const StateLookup& s : table)
-    if (s.id == id) return s.object;
-  for (const StateLookup& s : table)
-    if (s.name == id) return s.object;
-  return nullptr;
-}
-
-size_t Machine::NewStateSlot() {
-  static std::atomic<size_t> next{0};
-  return next.fetch_add(1, std::memory_order_relaxed);
-}
-
-void Machine::KeepInSlot(size_t slot, void* state) {
-  if (slot >= kStateSlots) return;
-  std::lock_guard<std::mutex> guard(state_mu_);
-  if (!dropping_states_) state_slots_[slot].store(state, std::memory_order_release);
-}
-
-void Machine::PublishStates() {
-  state_lookup_.Update([&](std::vector<StateLookup>& table) {
-    table.clear();
-    for (const StateEntry& s : states_) table.push_back({s.id, s.name, s.object.get()});
-  });
-}
-
-void Machine::DropStates() {
-  {
-    // From here on every lookup goes through the table, which loses each state as it goes.
-    std::lock_guard<std::mutex> guard(state_mu_);
-    dropping_states_ = true;
-    for (std::atomic<void*>& slot : state_slots_) slot.store(nullptr, std::memory_order_release);
-  }
-  for (;;) {
-    std::shared_ptr<void> last;
-    {
-      std::lock_guard<std::mutex> guard(state_mu_);
-      if (states_.empty()) return;
-      last = std::move(states_.back().object);
-      states_.pop_back();
-      PublishStates();
-    }
-  }
 }
 
 }  // namespace pc

@@ -6,19 +6,15 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
+#include <cstddef>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <typeinfo>
-#include <utility>
 #include <vector>
 
 #include "pc/isa_bus.h"
 #include "pc/part.h"
+#include "pc/process.h"
 #include "pc/profile.h"
-#include "pc/published_table.h"
 #include "pc/regedit.h"
 
 namespace pc {
@@ -28,6 +24,8 @@ class Machine;
 namespace detail {
 class Scheduler;
 class Watchdog;
+struct Namespace;  // devices.cpp
+struct DebugLog;   // debug_output.cpp
 // The running machine; read by every platform call, so the look goes inline.
 extern std::atomic<Machine*> g_running_machine;
 }  // namespace detail
@@ -63,32 +61,22 @@ class Machine {
   const Registry& registry() const { return registry_; }
   detail::Scheduler& scheduler() { return *scheduler_; }
 
-  // Per-machine state of a stand-in, created on first use and destroyed at shutdown after
-  // the parts (in reverse order of creation). T is told apart by its type name, so it
-  // must not live in an anonymous namespace.
+  // The program's process, built at boot.
+  Process& process() { return *process_; }
+  // The names user mode opens and the devices open on them (pc/devices.h).
+  detail::Namespace& names() { return *names_; }
+  detail::DebugLog& debug_log() { return *debug_log_; }
+
+  // The instance of the booted part of this kind (while it boots, shuts down and in
+  // between), or nullptr when the machine has none.
   template <class T>
-  T& State() {
-    // Every platform call looks its state up: each type (in each library that asks) has a
-    // slot of its own where the machine keeps what it found.
-    static const size_t slot = NewStateSlot();
-    if (slot < kStateSlots)
-      if (void* found = state_slots_[slot].load(std::memory_order_acquire)) [[likely]]
-        return *static_cast<T*>(found);
-    // Most calls come from the library that made the state: the same name, by address.
-    const char* const id = typeid(T).name();
-    void* found = FindState(id);
-    if (!found) {
-      std::lock_guard<std::mutex> guard(state_mu_);
-      found = FindState(id);
-      if (!found) {
-        auto object = std::make_shared<T>();
-        found = object.get();
-        states_.push_back({id, id, std::move(object)});
-        PublishStates();
-      }
+  T* Find(const PartKind& kind) {
+    // Last booted first: the operating system, which its calls look up all the time.
+    for (size_t i = running_count_.load(std::memory_order_acquire); i-- > 0;) {
+      Part* part = running_[i].load(std::memory_order_acquire);
+      if (part && &part->kind() == &kind) return static_cast<T*>(part);
     }
-    KeepInSlot(slot, found);
-    return *static_cast<T*>(found);
+    return nullptr;
   }
 
   ~Machine();
@@ -106,33 +94,17 @@ class Machine {
   IsaBus bus_;
   std::unique_ptr<detail::Scheduler> scheduler_;
   std::unique_ptr<detail::Watchdog> watchdog_;
-  std::vector<PartDescription> parts_;   // in boot order
-  std::vector<PartDescription> booted_;  // those that booted
-  struct StateEntry {
-    const char* id;    // the type's name as the library that made the state has it
-    std::string name;  // compared when another library asks for the same type
-    std::shared_ptr<void> object;
-  };
-  // Every platform call looks its state up: the lookups read a published copy of the
-  // table without a lock; state_mu_ serializes changes.
-  struct StateLookup {
-    const char* id;
-    std::string name;
-    void* object;
-  };
-  void* FindState(const char* id) const;
-  static constexpr size_t kStateSlots = 64;
-  static size_t NewStateSlot();
-  // Keeps a state found in its slot, unless the states are going (at shutdown).
-  void KeepInSlot(size_t slot, void* state);
-  std::atomic<void*> state_slots_[kStateSlots] = {};
-  bool dropping_states_ = false;  // with state_mu_ held
-  void PublishStates();           // with state_mu_ held
-  // At shutdown: destroys the states in reverse order of creation.
-  void DropStates();
-  std::mutex state_mu_;
-  std::vector<StateEntry> states_;
-  PublishedTable<StateLookup> state_lookup_;
+  std::vector<PartDescription> parts_;  // in boot order
+  std::unique_ptr<detail::Namespace> names_;
+  std::unique_ptr<detail::DebugLog> debug_log_;
+  std::unique_ptr<Process> process_;
+  // The booted parts' instances, in boot order. Platform calls on any thread look parts
+  // up, so the instances are published in a fixed table; the booting thread alone changes
+  // it.
+  static constexpr size_t kMaxParts = 16;
+  std::vector<std::unique_ptr<Part>> owned_;
+  std::atomic<Part*> running_[kMaxParts] = {};
+  std::atomic<size_t> running_count_{0};
 };
 
 }  // namespace pc

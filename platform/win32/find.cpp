@@ -12,23 +12,7 @@
 #include "pc/host_files.h"
 #include "pc/machine.h"
 #include "win32/last_error.h"
-
-namespace win32::detail {
-
-struct Found {
-  std::string name;
-  bool folder = false;
-  uintmax_t size = 0;
-};
-
-// The searches under way on one machine, by handle.
-struct Searches {
-  std::mutex mu;
-  uintptr_t next = 0xF1000;
-  std::map<uintptr_t, std::vector<Found>> open;  // what is still to be returned, last first
-};
-
-}  // namespace win32::detail
+#include "win32/process.h"
 
 namespace {
 
@@ -37,7 +21,7 @@ using win32::detail::Found;
 using win32::detail::Searches;
 
 Searches& State() {
-  return pc::Machine::Get().State<Searches>();
+  return win32::detail::TheProcess().searches;
 }
 
 // '*' stands for any run of characters, '?' for one; letters match in any case.

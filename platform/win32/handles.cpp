@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "pc/machine.h"
+#include "win32/process.h"
 
 namespace win32::detail {
 
@@ -36,7 +37,7 @@ bool HandleTable::Remove(HANDLE h, OpenHandle* out) {
 }
 
 HandleTable& Handles() {
-  return pc::Machine::Get().State<HandleTable>();
+  return TheProcess().handles;
 }
 
 void CloseOpenHandle(OpenHandle& handle) {

@@ -1,5 +1,5 @@
 // The handles of the Win32 calls: files of the host, devices and events of the emulated
-// PC, behind one table per machine.
+// PC, behind one table per process.
 #pragma once
 
 #include <windows.h>
@@ -22,7 +22,7 @@ struct OpenHandle {
   std::string delete_on_close;  // the file's path when it goes with its handle
 };
 
-// The handles of one machine. Files still open at shutdown are closed.
+// The handles of one process. Files still open at shutdown are closed.
 class HandleTable {
  public:
   ~HandleTable();

@@ -15,48 +15,8 @@
 #include "pc/trace.h"
 #include "pc/wait.h"
 #include "win32/last_error.h"
+#include "win32/process.h"
 #include "win32/window.h"
-
-namespace win32::detail {
-
-struct MessageQueue {
-  explicit MessageQueue(DWORD thread)
-      : arrived("the message queue of thread " + std::to_string(thread)) {}
-  std::deque<MSG> messages;
-  pc::WaitQueue arrived;
-};
-
-struct Window {
-  DWORD thread = 0;
-  WindowHandler handler;
-};
-
-// The queues and windows of one machine.
-struct MessageState {
-  std::map<DWORD, std::unique_ptr<MessageQueue>> queues;
-  std::map<uintptr_t, Window> windows;
-  uintptr_t next_window = 0x10010;
-  // Posts still to be lost, by message: a count, or -1 for every one.
-  std::map<UINT, int> losses;
-  int lost = 0;  // posts lost so far
-  int beeps = 0;
-  UINT last_beep = 0;
-
-  MessageQueue& QueueOf(DWORD thread) {
-    std::unique_ptr<MessageQueue>& queue = queues[thread];
-    if (!queue) queue = std::make_unique<MessageQueue>(thread);
-    return *queue;
-  }
-
-  // The window, if it exists and its thread still runs.
-  const Window* Find(HWND hwnd) {
-    auto it = windows.find(reinterpret_cast<uintptr_t>(hwnd));
-    if (it == windows.end() || !pc::ThreadAliveLocked(it->second.thread)) return nullptr;
-    return &it->second;
-  }
-};
-
-}  // namespace win32::detail
 
 namespace {
 
@@ -67,7 +27,7 @@ using win32::detail::MessageState;
 const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
 
 MessageState& State() {
-  return pc::Machine::Get().State<MessageState>();
+  return win32::detail::TheProcess().messages;
 }
 
 BOOL Post(MessageState& state, DWORD thread, HWND hwnd, UINT message, WPARAM w, LPARAM l) {

@@ -17,15 +17,28 @@
 namespace win95 {
 namespace {
 
-// The loaded devices of one machine, by the channel of their card.
-struct Vmm {
+const pc::PartKind kVmm{"vmm95"};
+
+// The loaded devices of one machine, by the channel of their card. The bus's interrupt
+// controller and the device resolver share them, so that a call already on its way as the
+// VMM shuts down still finds them.
+struct LoadedDevices {
   std::mutex mu;
   std::map<int, std::shared_ptr<VornakVxd>> loaded;
 };
 
-Vmm& TheVmm() {
-  return pc::Machine::Get().State<Vmm>();
-}
+// The VMM takes the machine's interrupts and serves its device names while it runs.
+class Vmm : public pc::Part {
+ public:
+  explicit Vmm(pc::IsaBus& bus) : pc::Part(kVmm), bus_(bus) {}
+  ~Vmm() override;
+  void Start() override;
+
+  const std::shared_ptr<LoadedDevices> devices = std::make_shared<LoadedDevices>();
+
+ private:
+  pc::IsaBus& bus_;
+};
 
 std::string Upper(std::string text) {
   for (char& c : text) c = char(std::toupper(uint8_t(c)));
@@ -33,12 +46,11 @@ std::string Upper(std::string text) {
 }
 
 // Sends an interrupt of `line` to the devices whose card uses it.
-void DispatchInterrupt(int line) {
+void DispatchInterrupt(LoadedDevices& devices, int line) {
   std::vector<std::shared_ptr<VornakVxd>> targets;
   {
-    Vmm& vmm = TheVmm();
-    std::lock_guard<std::mutex> guard(vmm.mu);
-    for (auto& [channel, vxd] : vmm.loaded)
+    std::lock_guard<std::mutex> guard(devices.mu);
+    for (auto& [channel, vxd] : devices.loaded)
       if (vxd->irq() == line) targets.push_back(vxd);
   }
   for (auto& vxd : targets) vxd->Interrupt();
@@ -66,7 +78,7 @@ std::shared_ptr<VornakVxd> NotLoaded(const std::string& name, const std::string&
 
 constexpr uint64_t kLargestVxdImage = 1u << 20;
 
-std::shared_ptr<VornakVxd> Load(const std::string& name) {
+std::shared_ptr<VornakVxd> Load(LoadedDevices& devices, const std::string& name) {
   const pc::Machine& machine = pc::Machine::Get();
   const std::string program = ProgramFolder(), system = machine.profile().system_dir();
   const auto path = FindVxdFile(name, {program, system});
@@ -86,15 +98,15 @@ std::shared_ptr<VornakVxd> Load(const std::string& name) {
     return NotLoaded(name, *path + " holds the device " + identity->name + ", not " + Upper(name));
 
   const int channel = identity->id - kMasterDeviceId;
-  Vmm& vmm = TheVmm();
-  std::lock_guard<std::mutex> guard(vmm.mu);
-  std::shared_ptr<VornakVxd>& vxd = vmm.loaded[channel];
+  std::lock_guard<std::mutex> guard(devices.mu);
+  std::shared_ptr<VornakVxd>& vxd = devices.loaded[channel];
   if (!vxd) vxd = std::make_shared<VornakVxd>(channel, CardOfChannel(channel));
   return vxd;
 }
 
-std::shared_ptr<pc::Device> OpenDevice(const std::string& name, uint32_t, uint32_t* error) {
-  std::shared_ptr<VornakVxd> vxd = Load(name);
+std::shared_ptr<pc::Device> OpenDevice(LoadedDevices& devices, const std::string& name,
+                                       uint32_t* error) {
+  std::shared_ptr<VornakVxd> vxd = Load(devices, name);
   if (!vxd) {
     *error = pc::kErrorFileNotFound;
     return nullptr;
@@ -113,17 +125,22 @@ void CheckChannels(const pc::Profile& profile) {
   }
 }
 
-void Boot(pc::Machine& machine) {
+std::unique_ptr<pc::Part> Boot(pc::Machine& machine) {
   CheckChannels(machine.profile());
-  machine.bus().SetInterruptController(DispatchInterrupt);
-  pc::SetDeviceResolver(OpenDevice);
+  return std::make_unique<Vmm>(machine.bus());
 }
 
-void Shutdown(pc::Machine& machine) {
-  machine.bus().SetInterruptController(nullptr);
-  Vmm& vmm = TheVmm();
-  std::lock_guard<std::mutex> guard(vmm.mu);
-  vmm.loaded.clear();
+void Vmm::Start() {
+  bus_.SetInterruptController([devices = devices](int line) { DispatchInterrupt(*devices, line); });
+  pc::SetDeviceResolver([devices = devices](const std::string& name, uint32_t, uint32_t* error) {
+    return OpenDevice(*devices, name, error);
+  });
+}
+
+Vmm::~Vmm() {
+  bus_.SetInterruptController(nullptr);
+  std::lock_guard<std::mutex> guard(devices->mu);
+  devices->loaded.clear();
 }
 
 }  // namespace
@@ -131,10 +148,11 @@ void Shutdown(pc::Machine& machine) {
 std::shared_ptr<VornakVxd> LoadedVxd(int channel) {
   pc::Machine* machine = pc::Machine::Running();
   if (!machine) return nullptr;
-  Vmm& vmm = machine->State<Vmm>();
-  std::lock_guard<std::mutex> guard(vmm.mu);
-  auto it = vmm.loaded.find(channel);
-  return it == vmm.loaded.end() ? nullptr : it->second;
+  Vmm* vmm = machine->Find<Vmm>(kVmm);
+  if (!vmm) return nullptr;
+  std::lock_guard<std::mutex> guard(vmm->devices->mu);
+  auto it = vmm->devices->loaded.find(channel);
+  return it == vmm->devices->loaded.end() ? nullptr : it->second;
 }
 
 }  // namespace win95
@@ -146,5 +164,4 @@ PC_PART_ENTRY(pc::PartDescription* part) {
   part->order = pc::kOrderOs;
   part->keys = {{"Card", "Channel", pc::ValueKind::Integer}};
   part->boot = win95::Boot;
-  part->shutdown = win95::Shutdown;
 }

@@ -465,6 +465,11 @@ NTKERNELAPI NTSTATUS NTAPI RtlQueryRegistryValues(ULONG RelativeTo, PCWSTR Path,
                                                   PRTL_QUERY_REGISTRY_TABLE QueryTable,
                                                   PVOID Context, PVOID Environment);
 
+/* ---- Executive: interlocked operations, each a full barrier ---- */
+NTKERNELAPI LONG NTAPI InterlockedExchange(LONG volatile* Target, LONG Value);
+NTKERNELAPI LONG NTAPI InterlockedCompareExchange(LONG volatile* Destination, LONG Exchange,
+                                                  LONG Comparand);
+
 /* ---- Executive: pool ---- */
 NTKERNELAPI PVOID NTAPI ExAllocatePoolWithTag(POOL_TYPE PoolType, SIZE_T NumberOfBytes, ULONG Tag);
 NTKERNELAPI VOID NTAPI ExFreePool(PVOID P);

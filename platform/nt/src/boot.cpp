@@ -29,7 +29,6 @@ namespace {
 
 constexpr const char* kServicesKey = "hkey_local_machine\\system\\currentcontrolset\\services\\";
 
-std::atomic<Kernel*> g_kernel{nullptr};
 // Per emulated thread: in virtual mode the platform's threads share one host thread.
 pc::ThreadLocal<DriverImage*> t_driver;
 pc::ThreadLocal<KIRQL> t_irql;  // PASSIVE_LEVEL (0) until raised
@@ -106,9 +105,9 @@ std::string LastDebugLine(Kernel& k, size_t from) {
   return start == std::string::npos ? text : text.substr(start + 1);
 }
 
-void Boot(pc::Machine& machine) {
+std::unique_ptr<pc::Part> Boot(pc::Machine& machine) {
   ExportToDrivers();
-  auto* k = new Kernel;
+  auto k = std::make_unique<Kernel>();
   k->bus = &machine.bus();
   k->debug_log_path = machine.profile().debug_log();
   if (!k->debug_log_path.empty()) {
@@ -119,16 +118,25 @@ void Boot(pc::Machine& machine) {
                ": cannot write the debug log " + k->debug_log_path + ": " + std::strerror(errno));
     std::fclose(f);
   }
-  g_kernel.store(k);
-  ReadProfileClaims(*k);
-  k->bus->SetInterruptController(DispatchInterrupt);
+  return k;
+}
+
+}  // namespace
+
+const pc::PartKind kKernelPart{"ntoskrnl"};
+
+Kernel::Kernel() : pc::Part(kKernelPart) {}
+
+void Kernel::Start() {
+  ReadProfileClaims(*this);
+  bus->SetInterruptController(DispatchInterrupt);
   InstallDeviceResolver();
-  StartKernelThreads(*k);
+  StartKernelThreads(*this);
 
   // Services that start with the system: boot (0), system (1) and automatic (2). One that
   // does not start is said once on stderr, as the service manager logs it.
   std::vector<std::string> services;
-  for (const auto& [path, key] : machine.registry().keys()) {
+  for (const auto& [path, key] : pc::Machine::Get().registry().keys()) {
     if (path.rfind(kServicesKey, 0) != 0) continue;
     const std::string name = key.path.substr(std::string(kServicesKey).size());
     if (name.empty() || name.find('\\') != std::string::npos) continue;
@@ -146,35 +154,23 @@ void Boot(pc::Machine& machine) {
   }
 }
 
-void Shutdown(pc::Machine&) {
-  Kernel* k = g_kernel.load();
-  if (!k) return;
+Kernel::~Kernel() {
   for (;;) {
     std::unique_ptr<DriverImage> image;
     {
-      std::lock_guard<std::mutex> guard(k->mu);
-      if (k->drivers.empty()) break;
-      image = std::move(k->drivers.back());
-      k->drivers.pop_back();
+      std::lock_guard<std::mutex> guard(mu);
+      if (drivers.empty()) break;
+      image = std::move(drivers.back());
+      drivers.pop_back();
     }
-    Unload(*k, std::move(image));
+    Unload(*this, std::move(image));
   }
-  StopKernelThreads(*k);
-  k->bus->SetInterruptController(nullptr);
-  g_kernel.store(nullptr);
-  delete k;
+  StopKernelThreads(*this);
+  bus->SetInterruptController(nullptr);
 }
 
-}  // namespace
-
-Kernel* KernelIfRunning() {
-  return g_kernel.load(std::memory_order_acquire);
-}
-
-Kernel& K() {
-  Kernel* k = KernelIfRunning();
-  if (!k) pc::Fatal("ntoskrnl: a kernel call while no Windows NT machine runs");
-  return *k;
+void NoKernel() {
+  pc::Fatal("ntoskrnl: a kernel call while no Windows NT machine runs");
 }
 
 std::string Lower(std::string text) {
@@ -391,5 +387,4 @@ PC_PART_ENTRY(pc::PartDescription* part) {
                 {"ResourceMap", "MemoryLength", pc::ValueKind::Integer},
                 {"ResourceMap", "Interrupt", pc::ValueKind::Integer}};
   part->boot = nt::detail::Boot;
-  part->shutdown = nt::detail::Shutdown;
 }

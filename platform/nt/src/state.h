@@ -16,6 +16,8 @@
 #include "nt/kernel.h"
 #include "pc/devices.h"
 #include "pc/isa_bus.h"
+#include "pc/machine.h"
+#include "pc/part.h"
 #include "pc/published_table.h"
 #include "pc/thread.h"
 #include "pc/wait.h"
@@ -125,10 +127,13 @@ struct Claim {
   uint32_t level = 0;              // interrupt
 };
 
-struct Kernel {
-  pc::IsaBus* bus = nullptr;
+// The kernel's state, by service family. Each family keeps its own lock; none takes
+// another family's lock while it holds its own, except where a family says so.
 
-  std::mutex mu;  // drivers, namespace, handles, claims
+// Object manager and I/O manager: the loaded drivers, the object namespace and the kernel
+// handles, under one lock because a name, its device and its driver change together.
+struct ObjectTables {
+  std::mutex mu;
   std::vector<std::unique_ptr<DriverImage>> drivers;
   std::map<std::string, NamedObject> names;  // by lower-case path
   struct KernelHandle {
@@ -137,11 +142,31 @@ struct Kernel {
   };
   std::map<uintptr_t, KernelHandle> handles;
   uintptr_t next_handle = 0x80000004;
+  // The resource map's claims share the lock: a claim names its device object.
   std::vector<Claim> claims;
+  pc::WaitQueue io_done{"completion of a pending request"};
+  pc::WaitQueue handles_closed{"the last handle of a driver's device to close"};
+};
 
+// Memory manager and HAL: the card windows mapped into system space.
+struct WindowMappings {
+  pc::IsaBus* bus = nullptr;
   std::mutex map_mu;  // changes of the window mappings; register accesses read them unlocked
   pc::PublishedTable<Mapping> mappings;
+};
 
+// HAL: the interrupt lines and what is connected to them.
+struct InterruptLines {
+  std::atomic<PKINTERRUPT> lines[16] = {};
+  std::mutex line_mu[16];  // held while an interrupt of the line is serviced
+  // Lines a driver connected at some time since boot, and lines whose interrupts nobody
+  // handled and that were said so.
+  std::atomic<bool> line_connected_ever[16] = {};
+  std::atomic<bool> line_unhandled_said[16] = {};
+};
+
+// Kernel: the DPC queue and the thread that drains it.
+struct DpcQueue {
   std::mutex dpc_mu;  // the DPC queue
   std::deque<PKDPC> dpcs;
   std::mutex dpc_run_mu;  // held while DPC routines run: one at a time, as on one processor
@@ -149,34 +174,62 @@ struct Kernel {
   // DPC queued meanwhile leaves the DPC thread asleep.
   std::atomic<int> interrupts_in_service{0};
   pc::WaitQueue dpc_wake{"DPC queue"};
+  std::unique_ptr<pc::Thread> dpc_thread;
+};
+
+// I/O manager: the I/O timers and the thread that ticks them.
+struct IoTimers {
   std::mutex timer_mu;  // the I/O timers
   std::vector<IoTimerRec*> timers;
   pc::WaitQueue timer_wake{"I/O timer tick"};
-  pc::WaitQueue io_done{"completion of a pending request"};
-  pc::WaitQueue handles_closed{"the last handle of a driver's device to close"};
-  std::atomic<bool> stopping{false};
-  std::unique_ptr<pc::Thread> dpc_thread;
   std::unique_ptr<pc::Thread> timer_thread;
+};
 
-  std::atomic<PKINTERRUPT> lines[16] = {};
-  std::mutex line_mu[16];  // held while an interrupt of the line is serviced
-  // Lines a driver connected at some time since boot, and lines whose interrupts nobody
-  // handled and that were said so.
-  std::atomic<bool> line_connected_ever[16] = {};
-  std::atomic<bool> line_unhandled_said[16] = {};
-
+// The kernel debugger's output.
+struct DebugPort {
   std::mutex dbg_mu;
   std::string debug_output;
   std::string debug_log_path;
   bool debug_log_failed = false;  // said once on stderr, then the log is left alone
+};
 
+// The driver verifier's findings.
+struct VerifierFindings {
   std::mutex verifier_mu;
   std::vector<std::string> findings;
 };
 
+// The kernel of one machine, a part of it (pc/part.h): it starts the system's services
+// once the machine holds it and unloads the drivers as it goes.
+struct Kernel : pc::Part,
+                ObjectTables,
+                WindowMappings,
+                InterruptLines,
+                DpcQueue,
+                IoTimers,
+                DebugPort,
+                VerifierFindings {
+  Kernel();
+  ~Kernel() override;
+  void Start() override;
+
+  std::atomic<bool> stopping{false};  // the kernel's threads end
+};
+
 // The kernel of the running machine; fatal when no NT machine runs.
-Kernel& K();
-Kernel* KernelIfRunning();
+// Every kernel call looks its kernel up, so the look goes inline.
+extern const pc::PartKind kKernelPart;
+[[noreturn]] void NoKernel();
+inline Kernel* KernelIfRunning() {
+  pc::Machine* machine = pc::Machine::Running();
+  return machine ? machine->Find<Kernel>(kKernelPart) : nullptr;
+}
+inline Kernel& K() {
+  Kernel* k = KernelIfRunning();
+  if (!k) [[unlikely]]
+    NoKernel();
+  return *k;
+}
 
 // Lower-case ASCII copies and conversions of kernel names.
 std::string Lower(std::string text);

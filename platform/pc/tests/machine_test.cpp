@@ -1,9 +1,10 @@
 // Booting and shutting down: the profile is found, the parts it names come up in order
-// and go down in reverse, and per-machine state goes with its machine.
+// and go down in reverse, and the process's library data go with their machine.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,30 +26,39 @@ std::vector<std::string> Lines(const std::string& path) {
   return lines;
 }
 
-struct Counter {
-  std::string log;
+// Library data that say when they go, in the file the test names.
+std::string g_data_log;
+template <int kLibrary>
+struct Counter : pc::LibraryData {
   int value = 0;
-  ~Counter() { std::ofstream(log, std::ios::app) << "state freed at " << value << "\n"; }
+  ~Counter() override {
+    std::ofstream(g_data_log, std::ios::app)
+        << "library " << kLibrary << " freed at " << value << "\n";
+  }
+  static std::unique_ptr<pc::LibraryData> Make() { return std::make_unique<Counter>(); }
 };
 
 // The parts the profile names come up in their order (the gizmo before the gadget, the
 // operating system last), each from its library, and go down in reverse; then the
-// machine's state goes.
+// process's library data go, upper layers first.
 TEST(Machine, PartsBootInOrderAndShutDownInReverseThenStateGoes) {
   pc::testing::OfferPart("Gadget", TEST_PART_GADGET);
   pc::testing::OfferPart("Gizmo", TEST_PART_GIZMO);
   pc::testing::OfferPart("Windows=NT", TEST_PART_OS);
   const std::string log = pc::testing::MakeTempDir() + "/events.txt";
+  g_data_log = log;
+  pc::RegisterLibrary(pc::Library::Kernel32, Counter<0>::Make);
+  pc::RegisterLibrary(pc::Library::ClassLibrary, Counter<1>::Make);
   {
     VirtualMachine vm("[Gadget]\nLog=" + log + "\n[Gadget2]\n[Gizmo]\nLog=" + log +
                       "\n[Os]\nLog=" + log + "\n");
-    vm.machine().State<Counter>().log = log;
-    vm.machine().State<Counter>().value = 7;
-    EXPECT_EQ(&vm.machine().State<Counter>(), &vm.machine().State<Counter>());
+    pc::Process& process = vm.machine().process();
+    process.Data<Counter<0>>(pc::Library::Kernel32).value = 7;
+    process.Data<Counter<1>>(pc::Library::ClassLibrary).value = 8;
   }
-  EXPECT_EQ(Lines(log),
-            (std::vector<std::string>{"gizmo up, 1", "gadget up, 2", "os up, 1", "os down",
-                                      "gadget down", "gizmo down", "state freed at 7"}));
+  EXPECT_EQ(Lines(log), (std::vector<std::string>{"gizmo up, 1", "gadget up, 2", "os up, 1",
+                                                  "os down", "gadget down", "gizmo down",
+                                                  "library 1 freed at 8", "library 0 freed at 7"}));
   EXPECT_EQ(pc::Machine::Running(), nullptr);
   std::filesystem::remove_all(std::filesystem::path(log).parent_path());
 }

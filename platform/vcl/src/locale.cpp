@@ -1,6 +1,7 @@
 // The separators of the user's locale. The stand-in knows the locales it supports
 // itself and never asks the host, so a program behaves alike on every host.
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 #include "SysUtils.hpp"
@@ -28,16 +29,23 @@ constexpr KnownLanguage kLanguages[] = {
     {"es", {',', '.', ':'}},
 };
 
-// The settings belong to the machine the program runs on, so every machine booted in
-// one process reads its own locale.
-struct LocaleState {
+// The settings belong to the program's process on its machine, so every machine booted in
+// one host process reads its own locale.
+struct LocaleState : pc::LibraryData {
   std::mutex mutex;
   bool loaded = false;
   FormatSettings settings;
 };
 
+[[maybe_unused]] const bool g_registered = [] {
+  pc::RegisterLibrary(pc::Library::ClassLibrary, [] {
+    return std::unique_ptr<pc::LibraryData>(std::make_unique<LocaleState>());
+  });
+  return true;
+}();
+
 LocaleState& State() {
-  return pc::Machine::Get().State<LocaleState>();
+  return pc::Machine::Get().process().Data<LocaleState>(pc::Library::ClassLibrary);
 }
 
 std::string UserLocaleName() {
