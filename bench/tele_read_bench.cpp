@@ -33,8 +33,8 @@ void BM_ReadFileOfOneRecord(benchmark::State& state) {
     return;
   }
   FillSlots(card);
-  HANDLE tele = CreateFileA("\\\\.\\TELE", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            0, nullptr);
+  HANDLE tele = CreateFileA(tele::kOpenPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
   uint8_t record[52];
   DWORD done = 0;
   int64_t records = 0;
