@@ -11,6 +11,7 @@
 #include "nt/kernel.h"
 #include "pc/testing/virtual_machine.h"
 #include "scripted_card.h"
+#include "tele_requests.h"
 #include "tele_service.h"
 
 namespace {
@@ -33,8 +34,8 @@ void BM_ReadFileOfOneRecord(benchmark::State& state) {
     return;
   }
   FillSlots(card);
-  HANDLE tele = CreateFileA("\\\\.\\TELE", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            0, nullptr);
+  HANDLE tele = CreateFileA(::tele::kOpenPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
   uint8_t record[52];
   DWORD done = 0;
   int64_t records = 0;

@@ -45,4 +45,29 @@ static_assert(sizeof(InStruct) == 8);
 
 inline constexpr uint32_t kRecordSize = sizeof(TVornakPacket);  // one read: one record
 
+// The names in the kernel's namespace: the device, the link that user mode opens it by,
+// and the event the driver signals when records wait.
+inline constexpr char kDeviceName[] = "\\Device\\Tele";
+inline constexpr char kLinkName[] = "\\DosDevices\\Tele";
+inline constexpr char kEventName[] = "\\BaseNamedObjects\\TeleSignalEvnt";
+
+// The same names as user mode gives them: the link's name alone, the path CreateFileA
+// takes ("\\.\TELE") and the event's name alone, as OpenEventA takes it.
+inline constexpr char kOpenLeaf[] = "TELE";
+inline constexpr char kOpenPath[] = "\\\\.\\TELE";
+inline constexpr char kEventLeaf[] = "TeleSignalEvnt";
+
+// A name in the UTF-16 the kernel's calls take, made from the same characters when the
+// driver is compiled.
+template <size_t N>
+struct KernelName {
+  char16_t text[N];
+  constexpr explicit KernelName(const char (&name)[N]) : text{} {
+    for (size_t i = 0; i < N; ++i) text[i] = char16_t(name[i]);
+  }
+};
+inline constexpr KernelName kDeviceNameW(kDeviceName);
+inline constexpr KernelName kLinkNameW(kLinkName);
+inline constexpr KernelName kEventNameW(kEventName);
+
 }  // namespace tele

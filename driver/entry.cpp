@@ -24,7 +24,7 @@ void UndoStartup(PDEVICE_OBJECT device, Stage reached) {
   if (reached >= kWindow) MmUnmapIoSpace(ext->MemAddress, kWindowSize);
   if (reached >= kLink) {
     UNICODE_STRING link;
-    RtlInitUnicodeString(&link, u"\\DosDevices\\Tele");
+    RtlInitUnicodeString(&link, tele::kLinkNameW.text);
     IoDeleteSymbolicLink(&link);
   }
   IoDeleteDevice(device);
@@ -105,8 +105,8 @@ NTSTATUS DriverEntry(PDRIVER_OBJECT DriverObject, PUNICODE_STRING RegistryPath) 
   DriverObject->DriverUnload = statUnload;
 
   UNICODE_STRING device_name, link_name;
-  RtlInitUnicodeString(&device_name, u"\\Device\\Tele");
-  RtlInitUnicodeString(&link_name, u"\\DosDevices\\Tele");
+  RtlInitUnicodeString(&device_name, tele::kDeviceNameW.text);
+  RtlInitUnicodeString(&link_name, tele::kLinkNameW.text);
   PDEVICE_OBJECT device = nullptr;
   status = IoCreateDevice(DriverObject, sizeof(TELE_DEVICE_EXTENSION), &device_name,
                           FILE_DEVICE_UNKNOWN, 0, FALSE, &device);
@@ -158,7 +158,7 @@ NTSTATUS DriverEntry(PDRIVER_OBJECT DriverObject, PUNICODE_STRING RegistryPath) 
   KeInitializeDpc(&device->Dpc, statDpcRoutine, device);
 
   UNICODE_STRING event_name;
-  RtlInitUnicodeString(&event_name, u"\\BaseNamedObjects\\TeleSignalEvnt");
+  RtlInitUnicodeString(&event_name, tele::kEventNameW.text);
   ext->Event = IoCreateNotificationEvent(&event_name, &ext->Handle);
   if (!ext->Event) {
     DbgPrint("Tele: nemohu otevrit event\n");
@@ -252,7 +252,7 @@ void statUnload(PDRIVER_OBJECT DriverObject) {
   IoDisconnectInterrupt(ext->InterruptObject);
   ExFreePool(ext->Buffer);
   UNICODE_STRING link;
-  RtlInitUnicodeString(&link, u"\\DosDevices\\Tele");
+  RtlInitUnicodeString(&link, tele::kLinkNameW.text);
   IoDeleteSymbolicLink(&link);
   ZwClose(ext->Handle);
   MmUnmapIoSpace(ext->MemAddress, kWindowSize);

@@ -74,7 +74,7 @@ VORNAK_EXPORT int32_t VORNAKAPI VornakCreateM(int32_t channel) {
 VORNAK_EXPORT int32_t VORNAKAPI VornakCreateNT(void) {
   BeginOpen(LinkKind::NtDriver);
   LibraryState& s = State();
-  s.device = CreateFileA("\\\\.\\TELE", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+  s.device = CreateFileA(tele::kOpenPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (s.device == INVALID_HANDLE_VALUE) return VORNAK_OPEN_NO_DEVICE;
   return vornak::CardStartup();

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "mainwindow_fixture.h"
-#include "vcl/forms/tests/real_windows.h"
+#include "real_windows.h"
 #include "vcl/forms/user.h"
 
 namespace capturetest {

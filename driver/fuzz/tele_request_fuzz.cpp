@@ -30,7 +30,7 @@ HANDLE Device() {
     card.noting = false;
     pc::Machine::Get().bus().Map(teletest::kBase, cardwin::kSize, &card);
     if (nt::LoadService("tele") != 0) std::abort();
-    HANDLE h = CreateFileA("\\\\.\\TELE", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileA(tele::kOpenPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            0, nullptr);
     if (h == INVALID_HANDLE_VALUE) std::abort();
     return h;

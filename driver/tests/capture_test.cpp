@@ -65,7 +65,7 @@ TEST_F(Capture, KeepsLines6To21AndDropsFramePosition15) {
 // when no slot is kept; the event is pulsed either way, and a user-mode program that waits
 // on it by its name wakes.
 TEST_F(Capture, AnInterruptWithNothingToKeepIsCountedAndSignalled) {
-  HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, "TeleSignalEvnt");
+  HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, tele::kEventLeaf);
   ASSERT_NE(event, nullptr);
   const int acks = m_.card.Acks();
   DWORD woke = WAIT_FAILED;
@@ -82,7 +82,7 @@ TEST_F(Capture, AnInterruptWithNothingToKeepIsCountedAndSignalled) {
   // A pulse leaves the event non-signalled: a later wait waits for the next interrupt.
   EXPECT_EQ(WaitForSingleObject(event, 50), WAIT_TIMEOUT);
   // With another object, the one that was signalled is named.
-  HANDLE again = OpenEventA(SYNCHRONIZE, FALSE, "TeleSignalEvnt");
+  HANDLE again = OpenEventA(SYNCHRONIZE, FALSE, tele::kEventLeaf);
   const HANDLE both[] = {again, event};
   pc::Thread late("late interrupt", [&] {
     pc::Sleep(1000);
@@ -141,7 +141,7 @@ TEST_F(Capture, TheRingWrapsAround) {
 // The timer ticking with no reset in progress says so once and stops itself.
 TEST_F(Capture, ATimerTickWithoutAResetStopsTheTimer) {
   nt::ClearDebugOutput();
-  IoStartTimer(static_cast<PDEVICE_OBJECT>(nt::testing::DeviceObjectOf("\\Device\\Tele")));
+  IoStartTimer(static_cast<PDEVICE_OBJECT>(nt::testing::DeviceObjectOf(tele::kDeviceName)));
   pc::Sleep(3000000);
   EXPECT_EQ(nt::DebugOutput(), "Tele: In timer ???\n");
 }

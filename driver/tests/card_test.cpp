@@ -66,7 +66,7 @@ TEST(TeleOnTheCard, CapturesFromTheAirAndUnloadsWhileStreaming) {
     ASSERT_TRUE(tele.ok());
     Window window(tele);
     ASSERT_TRUE(StartCard(window));
-    HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, "TeleSignalEvnt");
+    HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, tele::kEventLeaf);
     ASSERT_NE(event, nullptr);
     EXPECT_EQ(WaitForSingleObject(event, 1000), WAIT_OBJECT_0);
     CloseHandle(event);
@@ -85,7 +85,7 @@ TEST(TeleOnTheCard, CapturesFromTheAirAndUnloadsWhileStreaming) {
   }
   ASSERT_TRUE(nt::UnloadService("tele"));
   EXPECT_TRUE(nt::VerifierFindings().empty());
-  EXPECT_FALSE(nt::ObjectExists("\\Device\\Tele"));
+  EXPECT_FALSE(nt::ObjectExists(tele::kDeviceName));
   EXPECT_EQ(nt::PoolInUse(), 0u);
   // Withdrawn and reset: the next start finds the card and claims the same resources.
   EXPECT_EQ(nt::LoadService("tele"), 0);

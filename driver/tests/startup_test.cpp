@@ -21,9 +21,9 @@ const char* const kReset = "Tele: Resetuji board\nTele: Konec resetu\n";
 // Nothing of the driver remains: no device, link or event, no pool, no verifier finding,
 // no interrupt routine on the line, and "\\.\TELE" does not open.
 void ExpectNothingLeft(TeleMachine& m) {
-  EXPECT_FALSE(nt::ObjectExists("\\Device\\Tele"));
+  EXPECT_FALSE(nt::ObjectExists(tele::kDeviceName));
   EXPECT_FALSE(nt::ObjectExists("\\DosDevices\\Tele"));
-  EXPECT_FALSE(nt::ObjectExists("\\BaseNamedObjects\\TeleSignalEvnt"));
+  EXPECT_FALSE(nt::ObjectExists(tele::kEventName));
   EXPECT_EQ(nt::PoolInUse(), 0u);
   EXPECT_TRUE(nt::VerifierFindings().empty());
   const int acks = m.card.Acks();
@@ -43,8 +43,8 @@ TEST(Startup, ResetsTheCardFindsItAndOffersTheDevice) {
   EXPECT_EQ(nt::DebugOutput(), std::string(kEntered) + kReset + "Tele: Driver entry Ok\n");
   EXPECT_EQ(m.card.Resets(), (std::vector<uint8_t>{cardwin::kResetHold, cardwin::kResetRelease}));
   EXPECT_EQ(m.card.Acks(), 2);
-  EXPECT_TRUE(nt::ObjectExists("\\Device\\Tele"));
-  EXPECT_TRUE(nt::ObjectExists("\\BaseNamedObjects\\TeleSignalEvnt"));
+  EXPECT_TRUE(nt::ObjectExists(tele::kDeviceName));
+  EXPECT_TRUE(nt::ObjectExists(tele::kEventName));
   // The link is found without regard to case.
   HANDLE lower = CreateFileA("\\\\.\\tele", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(lower, INVALID_HANDLE_VALUE);

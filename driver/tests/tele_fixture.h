@@ -58,7 +58,7 @@ class TeleMachine {
 class Tele {
  public:
   Tele()
-      : h_(CreateFileA("\\\\.\\TELE", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+      : h_(CreateFileA(tele::kOpenPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                        nullptr)) {}
   ~Tele() {
     if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);

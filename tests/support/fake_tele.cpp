@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <strings.h>
+
 #include <cstring>
 
 #include "air/packet.h"
@@ -14,7 +16,7 @@ std::shared_ptr<FakeTele> FakeTele::Install(std::shared_ptr<ScriptedCard> card) 
   auto fake = std::make_shared<FakeTele>(std::move(card));
   pc::SetDeviceResolver(
       [fake](const std::string& name, uint32_t, uint32_t* error) -> std::shared_ptr<pc::Device> {
-        if (name == "TELE" || name == "tele") return fake;
+        if (strcasecmp(name.c_str(), tele::kOpenLeaf) == 0) return fake;
         *error = ERROR_FILE_NOT_FOUND;
         return nullptr;
       });

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "card_window.h"
+#include "tele_requests.h"
 #include "vxd_requests.h"
 
 namespace linktest {
@@ -58,7 +59,7 @@ void LinkFixture::Boot(const std::string* image, const std::string& machineKeys)
                                                      files);
   tele = std::make_shared<FakeTele>(cardShared);
   vxd = std::make_shared<FakeVxd>(card);
-  devices = {{"TELE", tele}, {"VORNAKM", vxd}};
+  devices = {{tele::kOpenLeaf, tele}, {vxd::kMasterName, vxd}};
   pc::SetDeviceResolver([this](const std::string& name, uint32_t, uint32_t* error) {
     asked.push_back(name);
     auto it = devices.find(name);

@@ -6,6 +6,7 @@
 
 #include "card_window.h"
 #include "fake_link.h"
+#include "tele_requests.h"
 #include "vxd_requests.h"
 
 namespace {
@@ -139,7 +140,7 @@ TEST_P(Opens, SecondOpenOfAnotherDeviceReleasesTheFirst) {
   const auto firstTele = tele;
   vxd = std::make_shared<linktest::FakeVxd>(card);
   tele = std::make_shared<linktest::FakeTele>(cardShared);
-  devices = {{"TELE", tele}, {"VORNAK2", vxd}};
+  devices = {{tele::kOpenLeaf, tele}, {"VORNAK2", vxd}};
   const bool win95 = GetParam() == Link::VirtualDevice;
   ASSERT_EQ(win95 ? VornakCreateM(2) : VornakCreateNT(), VORNAK_OPEN_OK);
   if (win95) {
