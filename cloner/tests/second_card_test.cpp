@@ -40,7 +40,10 @@ class SecondCard : public ::testing::Test {
             "[Card]\nBase=0xD0000\nIRQ=10\nChannel=0\n"
             "[Card2]\nBase=0xD4000\nIRQ=11\nChannel=2\n"
             "[Air]\n49.75=builtin\n615.25=t42:" TEST_DATA "/bbc1-ceefax-2006-01-22.t42\n",
-            {{"system32/KELDRIN.BIN", Firmware()}, {"system32/vornakm.vxd", Master()}}) {}
+            {{"system32/KELDRIN.BIN", Firmware()}}) {
+    // Read with the cloner's code, whose files go through the machine's system calls.
+    pc::testing::WriteFile(vm_.Path("system32/vornakm.vxd"), Master());
+  }
   ~SecondCard() override { VornakFree(); }
 
   // The first words of the header rows (the station's name) received in `ms` of emulated

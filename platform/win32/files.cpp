@@ -250,6 +250,65 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
   return TRUE;
 }
 
+DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,
+                            DWORD dwMoveMethod) {
+  OpenHandle handle;
+  if (!Handles().Get(hFile, &handle) || handle.fd < 0) {
+    Fail(ERROR_INVALID_HANDLE);
+    return INVALID_SET_FILE_POINTER;
+  }
+  // Without the high part the distance is a signed 32-bit one; with it, 64 bits.
+  const int64_t distance =
+      lpDistanceToMoveHigh
+          ? static_cast<int64_t>((uint64_t(uint32_t(*lpDistanceToMoveHigh)) << 32) |
+                                 uint32_t(lDistanceToMove))
+          : lDistanceToMove;
+  const int whence = dwMoveMethod == FILE_BEGIN     ? SEEK_SET
+                     : dwMoveMethod == FILE_CURRENT ? SEEK_CUR
+                     : dwMoveMethod == FILE_END     ? SEEK_END
+                                                    : -1;
+  if (whence < 0) {
+    Fail(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  const off_t place = ::lseek(handle.fd, distance, whence);
+  if (place < 0) {
+    Fail(errno == EINVAL ? ERROR_NEGATIVE_SEEK : ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (lpDistanceToMoveHigh) *lpDistanceToMoveHigh = static_cast<LONG>(uint64_t(place) >> 32);
+  // A place the low part alone cannot say fails unless the caller takes the high part.
+  if (!lpDistanceToMoveHigh && place > 0xFFFFFFFE) {
+    Fail(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(place);
+}
+
+BOOL WINAPI SetEndOfFile(HANDLE hFile) {
+  OpenHandle handle;
+  if (!Handles().Get(hFile, &handle) || handle.fd < 0) return Fail(ERROR_INVALID_HANDLE);
+  if (!handle.can_write) return Fail(ERROR_ACCESS_DENIED);
+  const off_t place = ::lseek(handle.fd, 0, SEEK_CUR);
+  if (place < 0 || ::ftruncate(handle.fd, place) != 0)
+    return Fail(errno == ENOSPC || errno == EFBIG ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+  return TRUE;
+}
+
+DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
+  OpenHandle handle;
+  struct stat info;
+  if (!Handles().Get(hFile, &handle) || handle.fd < 0 || ::fstat(handle.fd, &info) != 0) {
+    Fail(ERROR_INVALID_HANDLE);
+    return INVALID_FILE_SIZE;
+  }
+  const uint64_t size = static_cast<uint64_t>(info.st_size);
+  if (lpFileSizeHigh) *lpFileSizeHigh = static_cast<DWORD>(size >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(size);
+}
+
 BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer,
                             DWORD nInBufferSize, LPVOID lpOutBuffer, DWORD nOutBufferSize,
                             LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped) {
@@ -278,6 +337,28 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
   if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   if (::unlink(path.c_str()) != 0) return Fail(ErrorFromErrno(errno, path));
   return TRUE;
+}
+
+DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
+  if (!lpFileName || !*lpFileName) {
+    Fail(ERROR_PATH_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  pc::Machine::Get();
+  const std::string path = HostPath(lpFileName);
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    Fail(ErrorFromErrno(errno, path));
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  if (S_ISDIR(info.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  // A FIFO or a device of the host is nothing a program here can open (CreateFileA).
+  if (!S_ISREG(info.st_mode)) {
+    Fail(ERROR_ACCESS_DENIED);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return (info.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_ARCHIVE
+                                  : FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY;
 }
 
 BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {

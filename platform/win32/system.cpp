@@ -1,8 +1,9 @@
-// The system calls: last error, system folder, version, time and thread identity.
+// The system calls: last error, system and Windows folders, version, time and thread identity.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "pc/clock.h"
@@ -56,6 +57,16 @@ UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
   const std::string& dir = pc::Machine::Get().profile().system_dir();
   const UINT length = static_cast<UINT>(dir.size());
   if (!lpBuffer || uSize <= length) return length + 1;  // the size needed, NUL included
+  std::memcpy(lpBuffer, dir.c_str(), length + 1);
+  return length;
+}
+
+UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) {
+  // The system folder lies in the Windows folder.
+  const std::string dir =
+      std::filesystem::path(pc::Machine::Get().profile().system_dir()).parent_path().string();
+  const UINT length = static_cast<UINT>(dir.size());
+  if (!lpBuffer || uSize <= length) return length + 1;
   std::memcpy(lpBuffer, dir.c_str(), length + 1);
   return length;
 }

@@ -49,7 +49,7 @@ class TPersistent : public TObject {};
 // ---- Streams -------------------------------------------------------------------------
 
 // Open modes of TFileStream: one access mode, optionally OR-ed with one share mode
-// (share modes are accepted and not enforced), or fmCreate alone.
+// (kept as kernel32 keeps them), or fmCreate alone.
 enum : unsigned short {
   fmOpenRead = 0x0000,
   fmOpenWrite = 0x0001,
@@ -108,8 +108,8 @@ class TStream : public TObject {
   void WriteBuffer(const void* buffer, int count);
 };
 
-// A file on disk. Failing to open raises EFOpenError "Cannot open file <full path>",
-// failing to create EFCreateError "Cannot create file <full path>".
+// A file on disk, opened through kernel32. Failing to open raises EFOpenError "Cannot
+// open file <full path>", failing to create EFCreateError "Cannot create file <full path>".
 class TFileStream : public TStream {
  public:
   TFileStream(const AnsiString& fileName, unsigned short mode);
@@ -121,7 +121,7 @@ class TFileStream : public TStream {
   void SetSize(int size) override;
 
  private:
-  int fd_ = -1;
+  void* handle_;  // the kernel32 file handle
 };
 
 // An ordered list of strings. Count and Strings read like the original's properties:

@@ -1,6 +1,7 @@
 // File names in the Windows form, and the host paths behind them.
+#include <windows.h>
+
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "SysUtils.hpp"
 #include "hostpath.h"
@@ -13,12 +14,8 @@ std::string HostPath(const std::string& fileName) {
 }
 
 std::string FullPath(const std::string& fileName) {
-  return FullHostPath(HostPath(fileName), fileName);
-}
-
-std::string FullHostPath(const std::string& hostPath, const std::string& fileName) {
   std::error_code ec;
-  std::filesystem::path full = std::filesystem::absolute(hostPath, ec);
+  std::filesystem::path full = std::filesystem::absolute(HostPath(fileName), ec);
   return ec ? fileName : full.string();
 }
 
@@ -48,6 +45,6 @@ AnsiString ChangeFileExt(const AnsiString& fileName, const AnsiString& extension
 }
 
 bool FileExists(const AnsiString& fileName) {
-  struct stat info;
-  return ::stat(vcl::HostPath(fileName).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  const DWORD attributes = GetFileAttributesA(fileName.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

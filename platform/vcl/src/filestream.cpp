@@ -1,13 +1,41 @@
 // Streams, and files on disk as streams.
-#include <cerrno>
+#include <windows.h>
+
 #include <climits>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdint>
 
 #include "Classes.hpp"
 #include "hostpath.h"
 #include "pc/host_files.h"
+
+namespace {
+
+DWORD AccessOf(unsigned short mode) {
+  switch (mode & 0x000F) {
+    case fmOpenWrite:
+      return GENERIC_WRITE;
+    case fmOpenReadWrite:
+      return GENERIC_READ | GENERIC_WRITE;
+    default:
+      return GENERIC_READ;
+  }
+}
+
+// Compatibility and exclusive opens share nothing; each deny mode shares the rest.
+DWORD SharingOf(unsigned short mode) {
+  switch (mode & 0x00F0) {
+    case fmShareDenyWrite:
+      return FILE_SHARE_READ;
+    case fmShareDenyRead:
+      return FILE_SHARE_WRITE;
+    case fmShareDenyNone:
+      return FILE_SHARE_READ | FILE_SHARE_WRITE;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
 
 int TStream::GetSize() {
   const int position = Seek(0, soFromCurrent);
@@ -26,78 +54,68 @@ void TStream::WriteBuffer(const void* buffer, int count) {
 
 TFileStream::TFileStream(const AnsiString& fileName, unsigned short mode) {
   if (mode == fmCreate) {
-    // A folder of that name refuses to be opened for writing.
-    const std::string path = vcl::HostPath(fileName);
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw EFCreateError("Cannot create file " + vcl::FullHostPath(path, fileName));
+    handle_ = CreateFileA(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE)
+      throw EFCreateError("Cannot create file " + vcl::FullPath(fileName));
     return;
   }
-  int flags = O_CLOEXEC;
-  switch (mode & 0x000F) {
-    case fmOpenWrite:
-      flags |= O_WRONLY;
-      break;
-    case fmOpenReadWrite:
-      flags |= O_RDWR;
-      break;
-    default:
-      flags |= O_RDONLY;
-      break;
+  // A FIFO would block the open, and a device feed the reader without end: the message
+  // says which it is. A folder just does not open.
+  if (const std::string problem = pc::NotAFile(vcl::HostPath(fileName), UINT64_MAX);
+      !problem.empty()) {
+    const DWORD attributes = GetFileAttributesA(fileName.c_str());
+    const bool folder =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    throw EFOpenError("Cannot open file " + vcl::FullPath(fileName) +
+                      (folder ? "" : ": " + problem));
   }
-  // A FIFO would block the open, and a device feed the reader without end.
-  struct stat kind;
-  if (const std::string host = vcl::HostPath(fileName);
-      ::stat(host.c_str(), &kind) == 0 && !S_ISREG(kind.st_mode) && !S_ISDIR(kind.st_mode))
-    throw EFOpenError("Cannot open file " + vcl::FullPath(fileName) + ": " +
-                      pc::NotAFile(host, UINT64_MAX));
-  // The name as given is nearly always right; another case is looked for only when it is
-  // not there.
-  fd_ = ::open(pc::SlashedPath(fileName).c_str(), flags);
-  if (fd_ < 0 && (errno == ENOENT || errno == ENOTDIR))
-    fd_ = ::open(vcl::HostPath(fileName).c_str(), flags);
-  struct stat info;
-  if (fd_ >= 0 && (flags & O_ACCMODE) == O_RDONLY && ::fstat(fd_, &info) == 0 &&
-      S_ISDIR(info.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  if (fd_ < 0) throw EFOpenError("Cannot open file " + vcl::FullPath(fileName));
+  handle_ = CreateFileA(fileName.c_str(), AccessOf(mode), SharingOf(mode), nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle_ == INVALID_HANDLE_VALUE)
+    throw EFOpenError("Cannot open file " + vcl::FullPath(fileName));
 }
 
 TFileStream::~TFileStream() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
 }
 
 int TFileStream::Read(void* buffer, int count) {
   int done = 0;
   while (done < count) {
-    const ssize_t got = ::read(fd_, static_cast<char*>(buffer) + done, count - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    DWORD got = 0;
+    if (!ReadFile(handle_, static_cast<char*>(buffer) + done, static_cast<DWORD>(count - done),
+                  &got, nullptr) ||
+        got == 0)
+      break;
     done += static_cast<int>(got);
   }
   return done;
 }
 
 int TFileStream::Write(const void* buffer, int count) {
-  int done = 0;
-  while (done < count) {
-    const ssize_t put = ::write(fd_, static_cast<const char*>(buffer) + done, count - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;
-    done += static_cast<int>(put);
-  }
-  return done;
+  if (count <= 0) return 0;
+  DWORD put = 0;
+  WriteFile(handle_, buffer, static_cast<DWORD>(count), &put, nullptr);
+  return static_cast<int>(put);
 }
 
 int TFileStream::Seek(int offset, unsigned short origin) {
-  const int whence = origin == soFromEnd ? SEEK_END : origin == soFromCurrent ? SEEK_CUR : SEEK_SET;
+  const DWORD method = origin == soFromEnd       ? FILE_END
+                       : origin == soFromCurrent ? FILE_CURRENT
+                                                 : FILE_BEGIN;
+  LONG high = offset < 0 ? -1 : 0;
+  const DWORD low = SetFilePointer(handle_, offset, &high, method);
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return -1;
   // A place beyond what an int holds shows as the largest int, not wrapped round.
-  const off_t place = ::lseek(fd_, offset, whence);
+  const uint64_t place = (uint64_t(uint32_t(high)) << 32) | low;
   return place > INT_MAX ? INT_MAX : static_cast<int>(place);
 }
 
 void TFileStream::SetSize(int size) {
-  if (::ftruncate(fd_, size) != 0) throw EWriteError("Stream write error");
-  if (Seek(0, soFromCurrent) > size) Seek(size, soFromBeginning);
+  // The place stays, unless it now lies beyond the end.
+  const int position = Seek(0, soFromCurrent);
+  const bool sized = Seek(size, soFromBeginning) == size && SetEndOfFile(handle_);
+  Seek(sized && position > size ? size : position, soFromBeginning);
+  if (!sized) throw EWriteError("Stream write error");
 }

@@ -1,9 +1,8 @@
 // INI files: the file is read afresh for every call and rewritten whole by every write,
 // which keeps comments, blank lines and the order of everything the write does not touch.
+#include <windows.h>
+
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -13,7 +12,6 @@
 #include "hostpath.h"
 #include "pc/host_files.h"
 #include "pc/ini_file.h"
-#include "pc/machine.h"
 
 namespace {
 
@@ -69,21 +67,49 @@ bool NoSettingsFile(const std::string& path) {
   return true;
 }
 
+// The whole file, shared with other readers and writers as the system's profile calls
+// share it; false when it cannot be opened or read.
+bool ReadWhole(const std::string& path, std::string* text) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool read = true;
+  char buffer[4096];
+  for (DWORD got = 0; (read = ReadFile(file, buffer, sizeof buffer, &got, nullptr)) && got > 0;)
+    text->append(buffer, got);
+  CloseHandle(file);
+  return read;
+}
+
+// Writes the whole text to a new file of that name; false when it cannot.
+bool WriteWhole(const std::string& path, const std::string& text) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool whole =
+      WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+      written == text.size();
+  return CloseHandle(file) && whole;
+}
+
+// Puts `pending` in place of `path` in one step; the 95 family, which cannot rename over a
+// file, deletes the old file first.
+bool Replace(const std::string& pending, const std::string& path) {
+  if (MoveFileExA(pending.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
+  const bool cleared = DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+  return cleared && MoveFileA(pending.c_str(), path.c_str());
+}
+
 // The lines of the file; none when it does not exist or cannot be read. A file in UTF-8
 // or UTF-16 with its byte order mark reads as UTF-8 text; `encoding` says how it was stored,
 // so that a write keeps it so.
 std::vector<Line> Load(const std::string& path, pc::TextEncoding* encoding = nullptr) {
   std::vector<Line> lines;
   if (encoding) *encoding = pc::TextEncoding::Plain;
-  if (NoSettingsFile(path)) return lines;
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) return lines;
   std::string text;
-  try {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::exception&) {
-    return lines;  // opens but does not read (a folder)
-  }
+  if (NoSettingsFile(path) || !ReadWhole(path, &text)) return lines;
   pc::TextEncoding stored = pc::TextEncoding::Plain;
   try {
     text = pc::DecodeText(path, text, &stored);
@@ -129,8 +155,8 @@ std::optional<size_t> FindKey(const std::vector<Line>& lines, const std::string&
   return std::nullopt;
 }
 
-// The whole text goes to a file beside the old one, which it then replaces in one step:
-// a write that fails half-way (a full disk) leaves the old file whole. The text keeps the
+// The whole text goes to a file beside the old one, which it then replaces (Replace): a
+// write that fails half-way (a full disk) leaves the old file whole. The text keeps the
 // encoding the file was read in.
 void Save(const std::string& path, const AnsiString& fileName, const std::vector<Line>& lines,
           pc::TextEncoding encoding) {
@@ -138,14 +164,10 @@ void Save(const std::string& path, const AnsiString& fileName, const std::vector
   std::string text;
   for (const Line& line : lines) text += line.text + "\r\n";
   text = pc::EncodeText(text, encoding);
-  const std::filesystem::path target(path);
-  const std::string pending =
-      (target.parent_path() / ("~" + target.filename().string() + ".tmp")).string();
-  std::ofstream out(pending, std::ios::binary | std::ios::trunc);
-  if (out.is_open()) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  if (out.is_open()) out.close();
-  if (!out || std::rename(pending.c_str(), path.c_str()) != 0) {
-    std::remove(pending.c_str());
+  const size_t name = path.rfind('/') + 1;  // 0 when the path has no folder
+  const std::string pending = path.substr(0, name) + "~" + path.substr(name) + ".tmp";
+  if (!WriteWhole(pending, text) || !Replace(pending, path)) {
+    DeleteFileA(pending.c_str());
     throw EIniFileException("Unable to write to " + fileName);
   }
 }
@@ -156,8 +178,9 @@ TIniFile::TIniFile(const AnsiString& fileName) : FileName(fileName) {}
 
 std::string TIniFile::HostFile() const {
   if (ExtractFilePath(FileName).empty()) {
-    const std::filesystem::path system = pc::Machine::Get().profile().system_dir();
-    return (system.parent_path() / FileName).string();
+    char windows[MAX_PATH];
+    const UINT length = GetWindowsDirectoryA(windows, sizeof windows);
+    if (length > 0 && length < sizeof windows) return std::string(windows, length) + "/" + FileName;
   }
   return vcl::HostPath(FileName);
 }

@@ -1,11 +1,7 @@
 // String lists and reading them from text files.
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
-#include "pc/host_files.h"
 #include "Classes.hpp"
 #include "hostpath.h"
+#include "pc/host_files.h"
 
 int TStrings::IndexOf(const AnsiString& s) {
   for (int i = 0; i < GetCount(); ++i)
@@ -28,16 +24,13 @@ void TStrings::SetText(const AnsiString& text) {
 }
 
 void TStrings::LoadFromFile(const AnsiString& fileName) {
-  std::error_code ec;
-  const std::string path = vcl::HostPath(fileName);
-  // A FIFO, a device or a huge file would block the read or feed it without end.
-  if (const std::string problem = pc::NotAFile(path, pc::kTextFileLimit); !problem.empty())
+  // A FIFO, a device, a folder or a huge file would block the read or feed it without end.
+  if (const std::string problem = pc::NotAFile(vcl::HostPath(fileName), pc::kTextFileLimit);
+      !problem.empty())
     throw EFOpenError("Cannot open file " + vcl::FullPath(fileName) + ": " + problem);
-  std::ifstream in;
-  if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
-  if (!in.is_open()) throw EFOpenError("Cannot open file " + vcl::FullPath(fileName));
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw EReadError("Stream read error");
+  TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+  AnsiString text(stream.Size, '\0');
+  stream.ReadBuffer(text.data(), static_cast<int>(text.size()));
   SetText(text);
 }
 

@@ -50,6 +50,32 @@ TEST(FileStream, FailuresNameTheFullPath) {
   EXPECT_THROW(TFileStream(vm.dir(), fmCreate), EFCreateError);  // a folder
 }
 
+// Share modes hold as the system holds them: an exclusive open keeps out another
+// exclusive one until it closes, not one that shares.
+TEST(FileStream, ExclusiveOpensKeepEachOtherOut) {
+  pc::testing::BareMachine vm;
+  const std::string name = vm.Path("held.bin");
+  { TFileStream made(name, fmCreate); }
+  {
+    TFileStream held(name, fmOpenReadWrite | fmShareExclusive);
+    EXPECT_THROW(TFileStream(name, fmOpenRead | fmShareExclusive), EFOpenError);
+    TFileStream shared(name, fmOpenRead | fmShareDenyNone);
+  }
+  TFileStream again(name, fmOpenRead | fmShareExclusive);
+}
+
+TEST(FileStream, SizeCutsOrGrowsTheFileAndKeepsThePlaceWithinIt) {
+  pc::testing::BareMachine vm;
+  TFileStream s(vm.Path("s.bin"), fmCreate);
+  s.WriteBuffer("hello world", 11);
+  s.Size = 5;
+  EXPECT_EQ(static_cast<int>(s.Position), 5);
+  s.Position = 2;
+  s.Size = 8;
+  EXPECT_EQ(static_cast<int>(s.Position), 2);
+  EXPECT_EQ(static_cast<int>(s.Size), 8);
+}
+
 TEST(StringList, SavesLinesWithCrLf) {
   pc::testing::BareMachine vm;
   TStringList list;

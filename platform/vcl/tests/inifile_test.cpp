@@ -159,4 +159,19 @@ TEST_F(IniFileTest, BareNameLiesInTheWindowsFolder) {
   EXPECT_EQ(Contents("win.ini"), "[Desktop]\r\nWallpaper=(None)\r\n");
 }
 
+// A write replaces the file in one step where the family can rename over a file; the 95
+// family cannot, and the old file goes first. Either way nothing is left beside it.
+TEST(IniFileFamilies, WritesReplaceTheFileOnEitherFamily) {
+  for (const char* family : {"Windows=NT\n", "Windows=95\n"}) {
+    pc::testing::BareMachine vm(family);
+    pc::testing::WriteFile(vm.Path("a.ini"), "[A]\r\nX=1\r\n");
+    TIniFile ini(vm.Path("a.ini"));
+    ini.WriteString("A", "X", "2");
+    ini.WriteString("A", "Y", "3");
+    EXPECT_EQ(ini.ReadString("A", "X", ""), "2") << family;
+    EXPECT_EQ(ini.ReadString("A", "Y", ""), "3") << family;
+    EXPECT_FALSE(std::filesystem::exists(vm.Path("~a.ini.tmp"))) << family;
+  }
+}
+
 }  // namespace

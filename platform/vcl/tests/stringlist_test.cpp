@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "Classes.hpp"
+#include "pc/testing/virtual_machine.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ std::string WriteFile(const std::string& name, const std::string& bytes) {
 }
 
 TEST(StringList, LinesEndWithCrLfCrOrLfAndNulEndsTheText) {
+  pc::testing::BareMachine vm;  // files go through its kernel32
   static const char kText[] = "a\r\nb\rc\n\r\nlast\0hidden\n";
   const std::string file =
       WriteFile("stringlist_endings.txt", std::string(kText, sizeof kText - 1));
@@ -43,6 +45,7 @@ TEST(StringList, LinesEndWithCrLfCrOrLfAndNulEndsTheText) {
 }
 
 TEST(StringList, LastLineNeedsNoEndAndEmptyFileHasNoLines) {
+  pc::testing::BareMachine vm;  // files go through its kernel32
   TStringList list;
   list.Add("old");
   list.LoadFromFile(WriteFile("stringlist_noend.txt", "x\ny"));
@@ -53,6 +56,7 @@ TEST(StringList, LastLineNeedsNoEndAndEmptyFileHasNoLines) {
 }
 
 TEST(StringList, OpenFailureNamesTheFullPath) {
+  pc::testing::BareMachine vm;  // files go through its kernel32
   TStringList list;
   // What stands there, when something does.
   for (const auto& [name, why] :

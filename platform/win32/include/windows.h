@@ -98,6 +98,7 @@ typedef HINSTANCE HMODULE;
 #define ERROR_SHARING_VIOLATION 32L
 #define ERROR_NO_MORE_FILES 18L
 #define ERROR_HANDLE_EOF 38L
+#define ERROR_NEGATIVE_SEEK 131L
 #define ERROR_NOT_SUPPORTED 50L
 #define ERROR_DEV_NOT_EXIST 55L
 #define ERROR_FILE_EXISTS 80L
@@ -176,6 +177,24 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
                             LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped);
 BOOL WINAPI CloseHandle(HANDLE hObject);
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName);
+
+/* The place and size of an open file. SetFilePointer answers INVALID_SET_FILE_POINTER on
+ * failure (a place before the start: ERROR_NEGATIVE_SEEK); SetEndOfFile cuts or extends
+ * the file to the place; GetFileSize answers INVALID_FILE_SIZE on failure. */
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+#define INVALID_SET_FILE_POINTER ((DWORD)-1)
+#define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
+DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,
+                            DWORD dwMoveMethod);
+BOOL WINAPI SetEndOfFile(HANDLE hFile);
+DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
+
+/* What a name is: a folder (FILE_ATTRIBUTE_DIRECTORY) or a file; INVALID_FILE_ATTRIBUTES
+ * when nothing is there, or something no program can open (ERROR_ACCESS_DENIED). */
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName);
 /* Creates one folder in an existing one; the security attributes are not supported and
  * must be null. A folder or file of the name already there: ERROR_ALREADY_EXISTS. */
 BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
@@ -223,6 +242,7 @@ void WINAPI SetLastError(DWORD dwErrCode);
 DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
                             LPSTR lpBuffer, DWORD nSize, va_list* Arguments);
 UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize);
+UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize);
 
 #define VER_PLATFORM_WIN32s 0
 #define VER_PLATFORM_WIN32_WINDOWS 1

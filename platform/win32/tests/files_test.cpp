@@ -95,6 +95,58 @@ TEST(Files, WriteReadAndTheErrorsOfOpeningAndDeleting) {
             static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+// The place in a file moves from its start, the place or its end, and the end follows the
+// place; a file's attributes tell a folder from a file.
+TEST(Files, PlaceSizeAndAttributes) {
+  VirtualMachine vm;
+  const std::string file = WinPath(vm, "page100.txt");
+  HANDLE h =
+      CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  ASSERT_TRUE(WriteFile(h, "teletext", 8, &done, nullptr));
+  DWORD high = 1;
+  EXPECT_EQ(GetFileSize(h, &high), 8u);
+  EXPECT_EQ(high, 0u);
+  EXPECT_EQ(SetFilePointer(h, -3, nullptr, FILE_END), 5u);
+  EXPECT_EQ(SetFilePointer(h, -1, nullptr, FILE_CURRENT), 4u);
+  ASSERT_TRUE(SetEndOfFile(h));
+  EXPECT_EQ(GetFileSize(h, nullptr), 4u);
+  EXPECT_EQ(SetFilePointer(h, 6, nullptr, FILE_BEGIN), 6u);
+  ASSERT_TRUE(SetEndOfFile(h));  // beyond the end: the file grows
+  EXPECT_EQ(GetFileSize(h, nullptr), 6u);
+  // 4 GB on: only the high part can say where.
+  LONG far = 1;
+  EXPECT_EQ(SetFilePointer(h, 2, &far, FILE_BEGIN), 2u);
+  EXPECT_EQ(far, 1);
+  EXPECT_EQ(SetFilePointer(h, -10, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NEGATIVE_SEEK));
+  CloseHandle(h);
+  const HANDLE closed = h;
+  EXPECT_EQ(SetFilePointer(closed, 0, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(GetFileSize(closed, nullptr), INVALID_FILE_SIZE);
+  EXPECT_EQ(ErrorOf(SetEndOfFile(closed)), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+
+  // Cutting needs the right to write.
+  h = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(ErrorOf(SetEndOfFile(h)), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  CloseHandle(h);
+
+  EXPECT_EQ(GetFileAttributesA(file.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  EXPECT_EQ(GetFileAttributesA(vm.dir().c_str()), FILE_ATTRIBUTE_DIRECTORY);
+  struct Case {
+    std::string name;
+    DWORD error;
+  };
+  for (const Case& c : {Case{WinPath(vm, "missing.txt"), ERROR_FILE_NOT_FOUND},
+                        Case{WinPath(vm, "nofolder\\x.txt"), ERROR_PATH_NOT_FOUND},
+                        Case{"/dev/null", ERROR_ACCESS_DENIED}}) {
+    EXPECT_EQ(GetFileAttributesA(c.name.c_str()), INVALID_FILE_ATTRIBUTES) << c.name;
+    EXPECT_EQ(GetLastError(), c.error) << c.name;
+  }
+}
+
 // A folder is made once, in a folder that exists.
 TEST(Files, CreateDirectoryMakesOneFolderAndSaysWhenItIsThere) {
   VirtualMachine vm;
@@ -284,6 +336,9 @@ TEST(System, VersionSystemFolderAndTicksFollowTheProfile) {
   char path[MAX_PATH];
   GetSystemDirectoryA(path, MAX_PATH);
   EXPECT_EQ(std::string(path), vm95.dir() + "/windows/system");
+  // The Windows folder holds the system folder.
+  EXPECT_EQ(GetWindowsDirectoryA(path, MAX_PATH), vm95.dir().size() + 8);
+  EXPECT_EQ(std::string(path), vm95.dir() + "/windows");
 }
 
 // The calls the suite makes, on each family: what each answers and which error it gives.
