@@ -1,8 +1,5 @@
 #include "pagefilewriter.h"
 
-#include <functional>
-#include <string_view>
-
 #include <SysUtils.hpp>
 
 #include "pagefile.h"
@@ -28,14 +25,13 @@ TStoreAnswer TPageFileWriter::Write(TPage& snapshot) {
   try {
     // Most changes of a page are in what its file does not show (mosaics, colours).
     const AnsiString text = RenderPage(&snapshot, text_);
-    const size_t digest = std::hash<std::string_view>()(text);
+    const size_t digest = TWrittenFiles::HashOf(text);
     if (!written_.Unchanged(snapshot.PageNumber, digest, fileName)) {
       ReplacePageFile(fileName, text);
-      written_.Wrote(snapshot.PageNumber, digest, text);
+      written_.Wrote(snapshot.PageNumber, digest, text.size());
       answer.result = TStoreResult::Written;
     }
-    if (pictures_ && pictures_->Store(&snapshot))
-      answer.result = TStoreResult::Written;
+    if (pictures_ && pictures_->Store(&snapshot)) answer.result = TStoreResult::Written;
     failureTold_ = false;
   } catch (const Exception& failure) {
     answer.result = TStoreResult::Failed;

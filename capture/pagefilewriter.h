@@ -56,8 +56,8 @@ class TPageFileWriter {
   AnsiString outputDir_;
   AnsiString prefix_;
   TPageTextMode text_;
-  std::unique_ptr<TPictureFolder> pictures_;  // none without HTML=1
-  TWrittenFiles written_;                     // the page files; digests: of their texts
+  std::unique_ptr<TPictureFolder> pictures_;          // none without HTML=1
+  TWrittenFiles written_{TUnchangedRule::SameBytes};  // the page files
   std::unique_ptr<TPage> waiting_;
   bool failureTold_ = false;  // the run of failed writes under way was told
 };

@@ -80,7 +80,7 @@ bool TPictureFolder::Store(TPage* snapshot) {
 
   const AnsiString html = PagePictureHtml(prefix_ + " " + IntToHex(number, 3), number, subPages);
   Replace(fileName, html);
-  written_.Wrote(number, digest, html);
+  written_.Wrote(number, digest, html.size());
   AnsiString words = FirstWords(subPages);
   const auto known = pictures_.find(number);
   if (known == pictures_.end() || known->second.words != words) indexDue_ = true;

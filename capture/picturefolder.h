@@ -53,7 +53,8 @@ class TPictureFolder {
   AnsiString folder_;
   AnsiString prefix_;
   std::map<int, Picture> pictures_;
-  TWrittenFiles written_;  // digests: of the grids, header rows left out
+  // Digests: of the grids, header rows left out.
+  TWrittenFiles written_{TUnchangedRule::SameSize};
   bool indexDue_ = true;   // pages or their words changed since the index was written
   bool indexOld_ = false;  // only times of changes did
   TDateTime indexWritten_ = 0;

@@ -61,28 +61,30 @@ struct Folder {
   }
 };
 
-// A page stored again with only its header's clock changed is written again exactly where
-// its file no longer holds what was written: removed, or changed in any byte.
-TEST(PageFileWriter, SamePageIsWrittenAgainOnlyWhereItsFileNoLongerHoldsIt) {
+// A page stored again with only its header's clock changed is written again where its
+// file no longer holds what was written: removed, or changed in length or, for a page file,
+// in any byte. A picture changed without a change of length is left as it is.
+TEST(PageFileWriter, SamePageIsWrittenAgainWhereItsFileNoLongerHoldsIt) {
   struct Case {
     const char* what;
     std::function<void(const std::string& file)> meanwhile;
-    TStoreResult answer;
+    TStoreResult text, picture;  // the answer when it happened to that output's file
   };
   const Case cases[] = {
-      {"the file is as written", [](const std::string&) {}, TStoreResult::Unchanged},
-      {"somebody removed the file",
-       [](const std::string& file) { std::filesystem::remove(file); }, TStoreResult::Written},
+      {"the file is as written", [](const std::string&) {}, TStoreResult::Unchanged,
+       TStoreResult::Unchanged},
+      {"somebody removed the file", [](const std::string& file) { std::filesystem::remove(file); },
+       TStoreResult::Written, TStoreResult::Written},
       {"somebody wrote other text into it",
        [](const std::string& file) { pc::testing::WriteFile(file, "changed by somebody"); },
-       TStoreResult::Written},
+       TStoreResult::Written, TStoreResult::Written},
       {"somebody changed its last byte",
        [](const std::string& file) {
          std::string held = ReadAll(file);
          held.back() ^= 1;
          pc::testing::WriteFile(file, held);
        },
-       TStoreResult::Written},
+       TStoreResult::Written, TStoreResult::Unchanged},
   };
   for (const Output output : {Output::Text, Output::Picture}) {
     for (const Case& c : cases) {
@@ -90,14 +92,15 @@ TEST(PageFileWriter, SamePageIsWrittenAgainOnlyWhereItsFileNoLongerHoldsIt) {
       Folder pages;
       const std::string file = pages.FileOf(output);
       ASSERT_EQ(pages.writer.Store(Snapshot("WEATHER")).result, TStoreResult::Written);
-      const std::string first = ReadAll(file);
       c.meanwhile(file);
+      const std::string before = ReadAll(file);
 
       const TStoreAnswer answer = pages.writer.Store(Snapshot("WEATHER", "12:00:01"));
-      EXPECT_EQ(answer.result, c.answer);
+      const TStoreResult expected = output == Output::Text ? c.text : c.picture;
+      EXPECT_EQ(answer.result, expected);
       EXPECT_EQ(answer.pageNumber, 0x7AB);
-      EXPECT_EQ(ReadAll(file), c.answer == TStoreResult::Unchanged
-                                   ? first
+      EXPECT_EQ(ReadAll(file), expected == TStoreResult::Unchanged
+                                   ? before
                                    : pages.WrittenAfresh(output, Snapshot("WEATHER", "12:00:01")));
       EXPECT_EQ(pages.writer.Waiting(), nullptr);
     }
