@@ -111,26 +111,35 @@ void MinuteLive(double floor) {
 
 }  // namespace
 
-// `--live` runs only the minute on the real clock.
-int main(int argc, char** argv) {
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const bool liveOnly = argc > 1 && std::string(argv[1]) == "--live";
-  const double floor = benchfloor::ParityFloor(RecordingBytes(), 3600 * kPacketsPerSecond);
-  if (liveOnly) {
-    MinuteLive(floor);
-    return 0;
-  }
-  std::printf("ttxskimlo, an hour of the 2006 recording in virtual time, with page files:\n");
-  HourOfRecording("on disk:", "%PAGES%", floor);
-  const std::string memory = MemoryFolder();
-  if (!memory.empty()) HourOfRecording("in memory (tmpfs):", memory + "/", floor);
-  HourOfRecording("folder not writable:", "%PAGES%missing/", floor);
-  // The pictures of the pages beside their files cost at most half as much again.
+// The pictures of the pages beside their files cost at most half as much again.
+void WithAndWithoutPictures(double floor) {
   const double text = HourOfRecording("MAGAZINES=auto:", "%PAGES%", floor, "MAGAZINES=auto\n");
   const double pictures =
       HourOfRecording("auto, HTML=1:", "%PAGES%", floor, "MAGAZINES=auto\nHTML=1\n");
   std::printf("  %-22s %.2f times the processor time without: target at most 1.5: %s\n",
               "pictures (HTML=1):", pictures / text, pictures <= 1.5 * text ? "met" : "not met");
+}
+
+// `--live` runs only the minute on the real clock, `--pictures` only the hours with
+// MAGAZINES=auto without and with pictures.
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const std::string only = argc > 1 ? argv[1] : "";
+  const double floor = benchfloor::ParityFloor(RecordingBytes(), 3600 * kPacketsPerSecond);
+  if (only == "--live") {
+    MinuteLive(floor);
+    return 0;
+  }
+  std::printf("ttxskimlo, an hour of the 2006 recording in virtual time, with page files:\n");
+  if (only == "--pictures") {
+    WithAndWithoutPictures(floor);
+    return 0;
+  }
+  HourOfRecording("on disk:", "%PAGES%", floor);
+  const std::string memory = MemoryFolder();
+  if (!memory.empty()) HourOfRecording("in memory (tmpfs):", memory + "/", floor);
+  HourOfRecording("folder not writable:", "%PAGES%missing/", floor);
+  WithAndWithoutPictures(floor);
   if (!memory.empty()) std::filesystem::remove_all(memory);
   std::printf("ttxskimlo capturing the built-in service on the real clock for a minute:\n");
   MinuteLive(floor);

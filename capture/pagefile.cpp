@@ -72,17 +72,23 @@ void ReplacePageFile(const AnsiString& fileName, const AnsiString& text) {
 }
 
 bool PageFileHolds(const AnsiString& fileName, const AnsiString& text) {
+  AnsiString held;
+  // One byte more than the text: a longer file reads more.
+  return ReadPageFile(fileName, text.size() + 1, held) && held == text;
+}
+
+bool ReadPageFile(const AnsiString& fileName, size_t most, AnsiString& held) {
   try {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyNone);
-    // One byte more than the text: a longer file reads more.
-    AnsiString held(text.size() + 1, '\0');
-    int got = 0;
-    while (got < static_cast<int>(held.size())) {
-      const int n = stream.Read(held.data() + got, static_cast<int>(held.size()) - got);
+    held.assign(most, '\0');
+    size_t got = 0;
+    while (got < most) {
+      const int n = stream.Read(held.data() + got, static_cast<int>(most - got));
       if (n <= 0) break;
-      got += n;
+      got += static_cast<size_t>(n);
     }
-    return got == static_cast<int>(text.size()) && held.compare(0, text.size(), text) == 0;
+    held.resize(got);
+    return true;
   } catch (...) {
     return false;
   }

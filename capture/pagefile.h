@@ -23,6 +23,9 @@ void ReplacePageFile(const AnsiString& fileName, const AnsiString& text);
 // Whether the file holds `text` and nothing else; false when it cannot be read.
 bool PageFileHolds(const AnsiString& fileName, const AnsiString& text);
 
+// What the file holds, `most` bytes at the most; false when it cannot be read.
+bool ReadPageFile(const AnsiString& fileName, size_t most, AnsiString& held);
+
 enum class PageFileDeletion {
   Deleted,
   Gone,    // there was no such file: as good as deleted

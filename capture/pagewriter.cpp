@@ -1,13 +1,11 @@
-// The page file writer of the main window: every storing tick fetches the next changed
-// page from the capture thread (or tries the one that failed again) and writes or deletes
-// its file.
+// The main window's side of the page file writer: every storing tick fetches the next
+// changed page from the capture thread (or has the writer try the one that failed again),
+// hands it to the writer, and shows what the writer answered.
 #include <SysUtils.hpp>
 
-#include <functional>
 #include <iostream>
+#include <memory>
 
-#include "pagefile.h"
-#include "pagetext.h"
 #include "ttxskimlomain.h"
 #include "tune.h"
 #include "vornakth.h"
@@ -24,39 +22,15 @@ constexpr int kRequestsBeforeSilence = 3;
 }  // namespace
 
 void TVornakMainForm::StorePage(TPage* snapshot) {
-  if (!snapshot) return;
-  const AnsiString fileName = PageFileName(OutputDir, Prefix, snapshot->PageNumber);
-  Label3->Caption = IntToHex(snapshot->PageNumber, 3);
-  if (snapshot->Count > 0) {
-    try {
-      const AnsiString text = RenderPage(snapshot, PageText);
-      // Most changes of a page are in rows the file does not show (the header, mosaics,
-      // colours): a file that already holds the text is left as it is.
-      const size_t digest = std::hash<AnsiString>()(text);
-      const auto written = writtenDigests_.find(snapshot->PageNumber);
-      if (written == writtenDigests_.end() || written->second != digest ||
-          !PageFileHolds(fileName, text)) {
-        writtenDigests_.erase(snapshot->PageNumber);
-        ReplacePageFile(fileName, text);
-        writtenDigests_[snapshot->PageNumber] = digest;
-      }
-      if (Pictures) Pictures->Store(snapshot);
-      delete snapshot;
-      writeFailureSaid_ = false;
-    } catch (const Exception& failure) {
-      RetryPage = snapshot;
-      WriteError = 1;
-      // Once for each run of failures: the panel says that writing fails, this says why.
-      if (!writeFailureSaid_) Say(failure.Message);
-      writeFailureSaid_ = true;
-    }
-  } else if (DeletePageFile(fileName) == PageFileDeletion::Failed ||
-             (Pictures && !Pictures->Remove(snapshot->PageNumber))) {
-    RetryPage = snapshot;
-  } else {
-    writtenDigests_.erase(snapshot->PageNumber);
-    delete snapshot;
-  }
+  if (snapshot) ShowStored(Writer->Store(std::unique_ptr<TPage>(snapshot)));
+}
+
+void TVornakMainForm::ShowStored(const TStoreAnswer& answer) {
+  Label3->Caption = IntToHex(answer.pageNumber, 3);
+  RetryPage = Writer->Waiting();
+  if (answer.result == TStoreResult::Failed && !answer.deleting) WriteError = 1;
+  // The panel says that writing fails; this says why.
+  if (!answer.news.empty()) Say(answer.news);
   paData->Color = clLime;
 }
 
@@ -84,14 +58,12 @@ void TVornakMainForm::GiveUpOnRequest() {
 void __fastcall TVornakMainForm::tmStoreDataTimer(TObject*) {
   WriteError = 0;
   if (RetryPage) {
-    TPage* retry = RetryPage;
-    RetryPage = nullptr;
-    StorePage(retry);
+    ShowStored(Writer->Retry());
   } else {
     if (pageRequested_ && ++ticksWithoutAnswer_ >= kTicksForAnAnswer) GiveUpOnRequest();
     if (!RetryPage) RequestPage();
   }
-  if (Pictures) Pictures->Tick();
+  Writer->Tick();
   paData->Color = clGray;
   // The tuner dialog stays docked under the window.
   if (TunerForm && TunerForm->Visible) {

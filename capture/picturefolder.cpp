@@ -66,7 +66,7 @@ AnsiString TPictureFolder::PictureFileName(int pageNumber) const {
   return folder_ + IntToHex(pageNumber, 3) + ".html";
 }
 
-void TPictureFolder::Store(TPage* snapshot) {
+bool TPictureFolder::Store(TPage* snapshot) {
   std::vector<TPageGrid> subPages;
   subPages.reserve(snapshot->Count);
   size_t digest = 0;
@@ -74,16 +74,19 @@ void TPictureFolder::Store(TPage* snapshot) {
     subPages.push_back(DecodeSubPage(*snapshot->SubPage(i)));
     digest = digest * 31 + GridDigest(subPages.back());
   }
-  const auto known = pictures_.find(snapshot->PageNumber);
-  if (known != pictures_.end() && known->second.digest == digest) return;
+  const int number = snapshot->PageNumber;
+  const AnsiString fileName = PictureFileName(number);
+  if (written_.Unchanged(number, digest, fileName)) return false;
 
-  const AnsiString html = PagePictureHtml(prefix_ + " " + IntToHex(snapshot->PageNumber, 3),
-                                          snapshot->PageNumber, subPages);
-  Replace(PictureFileName(snapshot->PageNumber), html);
+  const AnsiString html = PagePictureHtml(prefix_ + " " + IntToHex(number, 3), number, subPages);
+  Replace(fileName, html);
+  written_.Wrote(number, digest, html.size());
   AnsiString words = FirstWords(subPages);
+  const auto known = pictures_.find(number);
   if (known == pictures_.end() || known->second.words != words) indexDue_ = true;
-  pictures_[snapshot->PageNumber] = {digest, std::move(words), DateTimeText(Now())};
+  pictures_[number] = {std::move(words), DateTimeText(Now())};
   indexOld_ = true;
+  return true;
 }
 
 void TPictureFolder::Replace(const AnsiString& fileName, const AnsiString& html) {
@@ -99,6 +102,7 @@ void TPictureFolder::Replace(const AnsiString& fileName, const AnsiString& html)
 
 bool TPictureFolder::Remove(int pageNumber) {
   if (DeletePageFile(PictureFileName(pageNumber)) == PageFileDeletion::Failed) return false;
+  written_.Forget(pageNumber);
   if (pictures_.erase(pageNumber) != 0) indexDue_ = true;
   return true;
 }

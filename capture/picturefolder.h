@@ -15,6 +15,7 @@
 #include <System.hpp>
 
 #include "pagestore.h"
+#include "writtenfiles.h"
 
 class TPictureFolder {
  public:
@@ -25,11 +26,11 @@ class TPictureFolder {
   TPictureFolder(const TPictureFolder&) = delete;
   TPictureFolder& operator=(const TPictureFolder&) = delete;
 
-  // Writes the picture of a snapshot with subpages, unless the one written last shows
-  // the same below the header row (the header's clock alone is no change, as for the page
-  // store); the folder is made when missing. Raises an Exception when the picture cannot
-  // be written.
-  void Store(TPage* snapshot);
+  // Writes the picture of a snapshot with subpages, unless its file still holds one that
+  // shows the same below the header row (the header's clock alone is no change, as for
+  // the page store); the folder is made when missing. Whether it wrote the picture.
+  // Raises an Exception when the picture cannot be written.
+  bool Store(TPage* snapshot);
   // Deletes the picture of a page that lost its page file; false when it is still there.
   bool Remove(int pageNumber);
   // At every storing tick: writes the index when pages or their words changed and it
@@ -41,7 +42,6 @@ class TPictureFolder {
 
  private:
   struct Picture {
-    size_t digest;       // of the grids written, header rows left out
     AnsiString words;    // the first line of the page that has any
     AnsiString changed;  // when, as the index shows it
   };
@@ -53,6 +53,8 @@ class TPictureFolder {
   AnsiString folder_;
   AnsiString prefix_;
   std::map<int, Picture> pictures_;
+  // Digests: of the grids, header rows left out.
+  TWrittenFiles written_{TUnchangedRule::SameSize};
   bool indexDue_ = true;   // pages or their words changed since the index was written
   bool indexOld_ = false;  // only times of changes did
   TDateTime indexWritten_ = 0;

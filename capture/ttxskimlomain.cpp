@@ -141,8 +141,8 @@ void __fastcall TVornakMainForm::FormCreate(TObject*) {
   // Only now that this program holds the folder for its prefix: no other run of it can
   // be writing a pending file there.
   RemoveLeftoversOfKilledRun();
-  if (Ini->ReadInteger("GENERAL", "HTML", 0) == 1)
-    Pictures = std::make_unique<TPictureFolder>(OutputDir, Prefix);
+  Writer = std::make_unique<TPageFileWriter>(OutputDir, Prefix, PageText,
+                                             Ini->ReadInteger("GENERAL", "HTML", 0) == 1);
   if (const AnsiString warning = OutputDirWarning(OutputDir, Prefix); !warning.empty())
     Say(warning);
   if (!VornakTunerPresent()) {
@@ -211,8 +211,6 @@ void TVornakMainForm::SavePosition() {
 }
 
 void TVornakMainForm::FreeCapture() {
-  delete RetryPage;
-  RetryPage = nullptr;
   delete CaptureThread;
   CaptureThread = nullptr;
   // The folder is free for another program once the capture has stopped.

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 
 #include <Buttons.hpp>
 #include <Classes.hpp>
@@ -19,8 +18,8 @@
 #include <StdCtrls.hpp>
 
 #include "captureoptions.h"
+#include "pagefilewriter.h"
 #include "pagestore.h"
-#include "picturefolder.h"
 #include "threadmessages.h"
 
 class TVornakMainForm : public TForm {
@@ -62,7 +61,7 @@ class TVornakMainForm : public TForm {
   static constexpr int kSaveFailedExitCode = 7;
 
   // Writes the page file of a snapshot, or deletes it when the snapshot holds no
-  // subpage; destroys the snapshot, or keeps it in RetryPage when that failed.
+  // subpage; the snapshot then waits in RetryPage when that failed.
   void StorePage(TPage* snapshot);
 
   void WMHeaderReady(TMessage& Message);
@@ -76,13 +75,13 @@ class TVornakMainForm : public TForm {
   TIniFile* Ini = nullptr;
   int32_t WriteError = 0;      // 1: the last page file write failed
   AnsiString LastHeader;       // the header text shown last
-  TPage* RetryPage = nullptr;  // a snapshot waiting for another attempt; owned
+  TPage* RetryPage = nullptr;  // the snapshot waiting in Writer for another attempt
   AnsiString Prefix;           // page file names: OutputDir, Prefix, ".", three hex digits
   AnsiString OutputDir;
   // How the page files are written (GENERAL TEXT).
   TPageTextMode PageText = TPageTextMode::Czech;
-  // The pages' pictures beside their files (GENERAL HTML=1); none by default.
-  std::unique_ptr<TPictureFolder> Pictures;
+  // Writes the page files and their pictures (GENERAL HTML=1).
+  std::unique_ptr<TPageFileWriter> Writer;
   Extended Frequency = 0;  // the tuned frequency, MHz
 
   BEGIN_MESSAGE_MAP
@@ -114,16 +113,15 @@ class TVornakMainForm : public TForm {
   // A request that got no answer for a few ticks was lost, or its answer was: stores
   // the snapshot the answer left in Handover, if any, so that the next one can come.
   void GiveUpOnRequest();
+  // Paints what the writer answered for the page it stored.
+  void ShowStored(const TStoreAnswer& answer);
   // Tells the person at stderr, and whoever watches the program's debug output.
   void Say(const AnsiString& text);
   // The same on stderr alone, as "program: text".
   static void SayOnStderr(const AnsiString& text);
   bool pageRequested_ = false;
-  int ticksWithoutAnswer_ = 0;     // storing ticks since the request on its way was posted
-  int requestsUnanswered_ = 0;     // requests given up on in a row with nothing handed over
-  bool writeFailureSaid_ = false;  // the failure to write a page file was told
-  // What the page files written by this run hold, by page number: a digest of the text.
-  std::unordered_map<int, size_t> writtenDigests_;
+  int ticksWithoutAnswer_ = 0;  // storing ticks since the request on its way was posted
+  int requestsUnanswered_ = 0;  // requests given up on in a row with nothing handed over
 };
 
 extern TVornakMainForm* VornakMainForm;
