@@ -135,13 +135,19 @@ std::vector<DecodedPacket> CraftedPage() {
 }
 
 TEST_F(PictureInBrowser, CraftedPageShowsAsADecoderDrawsIt) {
-  pc::testing::VirtualMachine vm;  // subpages are stamped on its clock
-  std::vector<DecodedPacket> rows = CraftedPage();
-  TPage page(0x1A5);
-  page.InsertSorted(new TSubPage(0x1A5, 1, static_cast<int>(rows.size()), rows.data()));
   const std::string file = dir_ + "/1A5.html";
-  pc::testing::WriteFile(file,
-                         PagePictureHtml("CT1 1A5", 0x1A5, {DecodeSubPage(*page.SubPage(0))}));
+  std::vector<std::string> lines;  // the UTF-8 page text, row by row
+  {
+    // Subpages are stamped on a machine's clock. It is gone before the browser starts: the
+    // browser takes wall-clock time, which the machine's watchdog would take for a hang.
+    pc::testing::VirtualMachine vm;
+    std::vector<DecodedPacket> rows = CraftedPage();
+    TPage page(0x1A5);
+    page.InsertSorted(new TSubPage(0x1A5, 1, static_cast<int>(rows.size()), rows.data()));
+    pc::testing::WriteFile(file,
+                           PagePictureHtml("CT1 1A5", 0x1A5, {DecodeSubPage(*page.SubPage(0))}));
+    lines = Lines(RenderSubPage(page.SubPage(0), TPageTextMode::Utf8));
+  }
   const std::string url = "file://" + file;
 
   // The letters as the browser holds them: on every letter cell of rows 1 to 24 what the
@@ -151,7 +157,6 @@ TEST_F(PictureInBrowser, CraftedPageShowsAsADecoderDrawsIt) {
   ASSERT_FALSE(dom.empty()) << "The browser did not load the picture: " << browser_->Said();
   const std::vector<std::vector<std::string>> domRows = DomRows(dom);
   ASSERT_EQ(domRows.size(), 24u) << dom;  // row 11 lies under row 10
-  const std::vector<std::string> lines = Lines(RenderSubPage(page.SubPage(0), TPageTextMode::Utf8));
   ASSERT_EQ(lines.size(), 24u);
   int letters = 0;
   for (int r = 1; r <= 24; ++r) {
