@@ -6,6 +6,7 @@
 // - a minute of the built-in service on the real clock: the share of a core it takes.
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "parity_floor.h"
 #include "program_run.h"
@@ -111,13 +113,22 @@ void MinuteLive(double floor) {
 
 }  // namespace
 
-// The pictures of the pages beside their files cost at most half as much again.
+// The pictures of the pages beside their files cost at most half as much again. One pair
+// of runs swings by a quarter on a shared disk, so three pairs run in turn and their
+// median ratio is the figure.
 void WithAndWithoutPictures(double floor) {
-  const double text = HourOfRecording("MAGAZINES=auto:", "%PAGES%", floor, "MAGAZINES=auto\n");
-  const double pictures =
-      HourOfRecording("auto, HTML=1:", "%PAGES%", floor, "MAGAZINES=auto\nHTML=1\n");
-  std::printf("  %-22s %.2f times the processor time without: target at most 1.5: %s\n",
-              "pictures (HTML=1):", pictures / text, pictures <= 1.5 * text ? "met" : "not met");
+  std::vector<double> ratios;
+  for (int pair = 0; pair < 3; ++pair) {
+    const double text = HourOfRecording("MAGAZINES=auto:", "%PAGES%", floor, "MAGAZINES=auto\n");
+    const double pictures =
+        HourOfRecording("auto, HTML=1:", "%PAGES%", floor, "MAGAZINES=auto\nHTML=1\n");
+    ratios.push_back(pictures / text);
+  }
+  std::printf("  %-22s %.2f %.2f %.2f times the processor time without",
+              "pictures (HTML=1):", ratios[0], ratios[1], ratios[2]);
+  std::sort(ratios.begin(), ratios.end());
+  std::printf(", median %.2f: target at most 1.5: ", ratios[1]);
+  std::printf("%s\n", ratios[1] <= 1.5 ? "met" : "not met");
 }
 
 // `--live` runs only the minute on the real clock, `--pictures` only the hours with
