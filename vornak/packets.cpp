@@ -25,10 +25,25 @@ int32_t RowOf(uint8_t first, uint8_t second) {
   return 2 * b + (a > 7 ? 1 : 0);
 }
 
-void Hold(const uint8_t* record) {
-  LibraryState& s = State();
+void Hold(LibraryState& s, const uint8_t* record) {
   std::memcpy(&s.holding, record, sizeof s.holding);
   s.packetHeld = true;
+}
+
+// Whether a packet is held, fetching one when none is. The exports share it directly
+// rather than calling each other through the library's export table.
+bool PacketHeld(LibraryState& s) {
+  if (s.packetHeld) return true;
+  if (s.link == LinkKind::VirtualDevice) {
+    vornak::Exchange(vxd::kFetchPacket);
+    if (s.returned == 0) return false;
+  } else {
+    s.returned = 0;
+    ReadFile(s.device, s.output, tele::kRecordSize, &s.returned, nullptr);
+    if (static_cast<int32_t>(s.returned) <= 0) return false;
+  }
+  Hold(s, s.output);
+  return true;
 }
 
 }  // namespace
@@ -36,26 +51,15 @@ void Hold(const uint8_t* record) {
 extern "C" {
 
 VORNAK_EXPORT VornakBool VORNAKAPI VornakPacketReady(void) {
-  LibraryState& s = State();
-  if (s.packetHeld) return 1;
-  if (s.link == LinkKind::VirtualDevice) {
-    vornak::Exchange(vxd::kFetchPacket);
-    if (s.returned == 0) return 0;
-  } else {
-    s.returned = 0;
-    ReadFile(s.device, s.output, tele::kRecordSize, &s.returned, nullptr);
-    if (static_cast<int32_t>(s.returned) <= 0) return 0;
-  }
-  Hold(s.output);
-  return 1;
+  return PacketHeld(State()) ? 1 : 0;
 }
 
 VORNAK_EXPORT int32_t VORNAKAPI VornakGetPacket(DecodedPacket* record) {
-  if (!VornakPacketReady()) {
+  LibraryState& s = State();
+  if (!PacketHeld(s)) {
     record->Row = VORNAK_ROW_NO_PACKET;
     return VORNAK_ROW_NO_PACKET;
   }
-  LibraryState& s = State();
   std::memcpy(record, s.holding.TTXPacket, sizeof s.holding.TTXPacket);
   const uint8_t first = record->Magazine;
   record->Row = uint8_t(RowOf(first, record->Row));
@@ -66,8 +70,8 @@ VORNAK_EXPORT int32_t VORNAKAPI VornakGetPacket(DecodedPacket* record) {
 }
 
 VORNAK_EXPORT int32_t VORNAKAPI VornakGetHWPacket(TVornakPacket* buffer) {
-  if (!VornakPacketReady()) return VORNAK_ROW_NO_PACKET;
   LibraryState& s = State();
+  if (!PacketHeld(s)) return VORNAK_ROW_NO_PACKET;
   *buffer = s.holding;
   // The card writes these two in its own bit order; callers get them the usual way round.
   buffer->TVLineNum = vornak::kReversal[buffer->TVLineNum];

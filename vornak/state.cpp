@@ -2,9 +2,6 @@
 
 namespace vornak {
 
-LibraryState& State() {
-  static LibraryState state;
-  return state;
-}
+LibraryState g_state;
 
 }  // namespace vornak

@@ -31,6 +31,12 @@ struct LibraryState {
   tele::InfoStruct info{};               // the NT driver's last information answer
 };
 
-LibraryState& State();
+// Defined at namespace scope rather than inside State(), so that the packet exports,
+// called for every packet, reach it without a call or an initialisation check.
+extern LibraryState g_state;
+
+inline LibraryState& State() {
+  return g_state;
+}
 
 }  // namespace vornak
