@@ -50,12 +50,9 @@ void TCollection::SetCapacity(int capacity) {
   }
 }
 
-TObject* TCollection::ItemAt(int index) {
-  if (index < 0 || index >= Count) {
-    Error(coIndexError, index);
-    return nullptr;
-  }
-  return Items[index];
+TObject* TCollection::BadIndex(int index) {
+  Error(coIndexError, index);
+  return nullptr;
 }
 
 void TCollection::DeleteAt(int index) {

@@ -37,7 +37,10 @@ class TCollection : public TObject {
   virtual void Insert(TObject* item);
   virtual void SetCapacity(int capacity);
 
-  TObject* ItemAt(int index);
+  TObject* ItemAt(int index) {
+    if (index < 0 || index >= Count) return BadIndex(index);
+    return Items[index];
+  }
   // Takes the item out without destroying it.
   void DeleteAt(int index);
   void InsertAt(int index, TObject* item);
@@ -50,6 +53,10 @@ class TCollection : public TObject {
   int Capacity = 0;
   int Delta = 0;
   int Count = 0;
+
+ private:
+  // Reports coIndexError; null when Error raises nothing.
+  TObject* BadIndex(int index);
 };
 
 class TSortedCollection : public TCollection {

@@ -22,25 +22,77 @@ bool Expired(const TSubPage* subPage, int64_t nowMs) {
   return nowMs - Millis(subPage->Stamp) > Millis(PageLife);
 }
 
+// Makes `snapshot` what CopyPage(page) would make. A page that changes often changes
+// again while its snapshot waits; the snapshot's subpages are then reused, and with them
+// the row blocks of those whose row count stayed.
+void CopyInto(TPage* snapshot, TPage* page) {
+  for (int i = 0; i < page->Count; ++i) {
+    const TSubPage& from = *page->SubPage(i);
+    if (i == snapshot->Count) {
+      std::unique_ptr<TSubPage> added(TSubPage::CopyOf(from));
+      snapshot->InsertAt(i, added.get());
+      added.release();
+      continue;
+    }
+    TSubPage* to = snapshot->SubPage(i);
+    if (to->RowCount != from.RowCount) {
+      snapshot->Items[i] = TSubPage::CopyOf(from);
+      snapshot->FreeItem(to);
+      continue;
+    }
+    to->PageNumber = from.PageNumber;
+    to->SubPageNumber = from.SubPageNumber;
+    if (from.RowCount > 0)
+      std::memcpy(to->Rows.get(), from.Rows.get(),
+                  static_cast<size_t>(from.RowCount) * kStoredRowSize);
+    to->Stamp = Now();
+  }
+  while (snapshot->Count > page->Count) {
+    TSubPage* extra = snapshot->SubPage(snapshot->Count - 1);
+    snapshot->DeleteAt(snapshot->Count - 1);
+    snapshot->FreeItem(extra);
+  }
+}
+
 // At most one snapshot of a page waits: a newer one takes the older one's place in the
 // queue. The writer ends with the same files, and while it cannot write, the queue stays
 // within the number of pages instead of growing with every change.
 void QueueSnapshot(TPage* page) {
   if (ChangeQueue == nullptr) throw CollException("Change queue does not exist");
-  std::unique_ptr<TPage> snapshot(CopyPage(page));
   for (int i = 0; i < ChangeQueue->Count; ++i) {
-    auto* waiting = static_cast<TPage*>(ChangeQueue->ItemAt(i));
+    auto* waiting = static_cast<TPage*>(ChangeQueue->Items[i]);
     if (waiting->PageNumber != page->PageNumber) continue;
-    ChangeQueue->Items[i] = snapshot.release();
-    ChangeQueue->FreeItem(waiting);
+    // Still in the queue, so still ours: brought up to date where it waits.
+    CopyInto(waiting, page);
     return;
   }
+  std::unique_ptr<TPage> snapshot(CopyPage(page));
   ChangeQueue->Insert(snapshot.get());
   snapshot.release();
 }
 
 int Order(int a, int b) {
   return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// The place of `wanted` among items sorted by `number` without duplicates, as
+// TSortedCollection::Search finds it: true when an item has it (index is then its
+// place), otherwise index is where it would go. Every page received looks up its page
+// and subpage, so the numbers are compared here directly rather than through probe
+// objects and the virtual key comparison.
+template <class Item>
+bool FindNumber(const TCollection& sorted, int Item::*number, int wanted, int& index) {
+  int low = 0;
+  int high = sorted.Count;
+  while (low < high) {
+    const int mid = (low + high) / 2;
+    if (static_cast<const Item*>(sorted.Items[mid])->*number < wanted)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  index = low;
+  return low < sorted.Count && static_cast<const Item*>(sorted.Items[low])->*number == wanted;
 }
 
 }  // namespace
@@ -63,24 +115,21 @@ TSubPage::TSubPage(int pageNumber, int subPageNumber, int rowCount, const Decode
 
 TSubPage* TSubPage::CopyOf(const TSubPage& other) {
   TSubPage* copy = new TSubPage(other.PageNumber, other.SubPageNumber, other.RowCount);
-  for (int i = 0; i < other.RowCount; ++i) {
-    std::memcpy(copy->Row(i), kRunIn, kRowRunIn);
-    std::memcpy(copy->Row(i) + kRowRunIn, other.Row(i) + kRowRunIn, sizeof(DecodedPacket));
-  }
+  // Every row starts with the run-in already, so the block is copied whole.
+  if (other.RowCount > 0)
+    std::memcpy(copy->Rows.get(), other.Rows.get(),
+                static_cast<size_t>(other.RowCount) * kStoredRowSize);
   return copy;
 }
 
-TPage::TPage(int pageNumber)
-    : TSortedCollection(10, 10),
-      PageNumber(pageNumber),
-      SearchKey(new TSubPage(pageNumber, 0, 0, nullptr)) {}
+TPage::TPage(int pageNumber) : TSortedCollection(10, 10), PageNumber(pageNumber) {}
 
 int TPage::Compare(void* key1, void* key2) {
   return Order(static_cast<TSubPage*>(key1)->SubPageNumber,
                static_cast<TSubPage*>(key2)->SubPageNumber);
 }
 
-TPages::TPages() : TSortedCollection(100, 10), SearchKey(new TPage(0)) {}
+TPages::TPages() : TSortedCollection(100, 10) {}
 
 int TPages::Compare(void* key1, void* key2) {
   return Order(static_cast<TPage*>(key1)->PageNumber, static_cast<TPage*>(key2)->PageNumber);
@@ -88,41 +137,53 @@ int TPages::Compare(void* key1, void* key2) {
 
 void AddSubPage(TPages* store, TSubPage* subPage) {
   std::unique_ptr<TSubPage> owned(subPage);
-  store->SearchKey->PageNumber = subPage->PageNumber;
   int index;
   TPage* page;
-  if (store->Search(store->SearchKey.get(), index)) {
+  if (FindNumber(*store, &TPage::PageNumber, subPage->PageNumber, index)) {
     page = store->Page(index);
   } else {
     std::unique_ptr<TPage> created(new TPage(subPage->PageNumber));
-    store->InsertSorted(created.get());
+    store->InsertAt(index, created.get());
     page = created.release();
   }
   MergeSubPage(page, owned.release());
 }
 
 TSubPage* FindSubPage(TPages* store, int pageNumber, int subPageNumber) {
-  store->SearchKey->PageNumber = pageNumber;
   int index;
-  if (!store->Search(store->SearchKey.get(), index)) return nullptr;
+  if (!FindNumber(*store, &TPage::PageNumber, pageNumber, index)) return nullptr;
   TPage* page = store->Page(index);
-  page->SearchKey->SubPageNumber = subPageNumber;
-  return page->Search(page->SearchKey.get(), index) ? page->SubPage(index) : nullptr;
+  return FindNumber(*page, &TSubPage::SubPageNumber, subPageNumber, index) ? page->SubPage(index)
+                                                                           : nullptr;
+}
+
+bool RefreshIfSame(TPages* store, int pageNumber, int subPageNumber, int rowCount,
+                   const DecodedPacket* records) {
+  TSubPage* stored = FindSubPage(store, pageNumber, subPageNumber);
+  if (stored == nullptr || stored->RowCount != rowCount) return false;
+  for (int i = 1; i < rowCount; ++i)
+    if (std::memcmp(stored->Row(i) + kRowRunIn, &records[i], sizeof(DecodedPacket)) != 0)
+      return false;
+  stored->Stamp = Now();
+  return true;
 }
 
 void MergeSubPage(TPage* page, TSubPage* subPage) {
   std::unique_ptr<TSubPage> owned(subPage);
-  page->SearchKey->SubPageNumber = subPage->SubPageNumber;
   int index;
-  if (page->Search(page->SearchKey.get(), index)) {
+  if (FindNumber(*page, &TSubPage::SubPageNumber, subPage->SubPageNumber, index)) {
     TSubPage* stored = page->SubPage(index);
     if (SameRows(stored, subPage)) {
       stored->Stamp = Now();
       return;
     }
-    page->RemoveAndFree(stored);
+    // The new version takes the old one's place.
+    page->Items[index] = owned.release();
+    page->FreeItem(stored);
+  } else {
+    page->InsertAt(index, owned.get());
+    owned.release();
   }
-  if (page->InsertSorted(subPage)) owned.release();
   QueueSnapshot(page);
 }
 
@@ -135,10 +196,7 @@ bool SameRows(const TSubPage* stored, const TSubPage* received) {
 
 TPage* CopyPage(TPage* page) {
   std::unique_ptr<TPage> copy(new TPage(page->PageNumber));
-  for (int i = 0; i < page->Count; ++i) {
-    std::unique_ptr<TSubPage> sub(TSubPage::CopyOf(*page->SubPage(i)));
-    if (copy->InsertSorted(sub.get())) sub.release();
-  }
+  CopyInto(copy.get(), page);
   return copy.release();
 }
 

@@ -48,7 +48,6 @@ class TPage : public TSortedCollection {
   TSubPage* SubPage(int index) { return static_cast<TSubPage*>(ItemAt(index)); }
 
   int PageNumber;
-  std::unique_ptr<TSubPage> SearchKey;  // probe for searches by subpage number
 };
 
 // All pages, by page number, no duplicates.
@@ -57,8 +56,6 @@ class TPages : public TSortedCollection {
   TPages();
   int Compare(void* key1, void* key2) override;
   TPage* Page(int index) { return static_cast<TPage*>(ItemAt(index)); }
-
-  std::unique_ptr<TPage> SearchKey;  // probe for searches by page number
 };
 
 // Snapshots (TPage objects of no store) in the order their pages first changed, at most
@@ -72,6 +69,10 @@ extern TDateTime PageLife;
 void AddSubPage(TPages* store, TSubPage* subPage);
 // The subpage filed under these numbers, or null.
 TSubPage* FindSubPage(TPages* store, int pageNumber, int subPageNumber);
+// When the subpage filed under these numbers holds these very rows (SameRows), refreshes
+// its stamp and returns true: a repetition needs no new subpage made first.
+bool RefreshIfSame(TPages* store, int pageNumber, int subPageNumber, int rowCount,
+                   const DecodedPacket* records);
 // Keeps an identical version (refreshing its stamp) or replaces it; queues a snapshot
 // on a change. Ownership of subPage passes.
 void MergeSubPage(TPage* page, TSubPage* subPage);

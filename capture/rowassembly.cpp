@@ -7,8 +7,9 @@
 // them (EN 300 706, 7.2.1): there each magazine has a page in progress of its own, a
 // row joins its magazine's page and a header ends only its magazine's page, unless
 // (in auto mode) the header says with C11 that the magazines come one after the other.
+#include <cstring>
+
 #include "mendedpacket.h"
-#include "paritytable.h"
 #include "vornakth.h"
 
 namespace {
@@ -46,27 +47,26 @@ bool SaysMagazinesSerial(const DecodedPacket& header) {
   return control != 255 && (control & kMagazineSerialBit) != 0;
 }
 
-// 1 for each byte value the library finds a parity error in.
-const std::array<uint8_t, 256>& ParityErrors() {
-  static const std::array<uint8_t, 256> errors = [] {
-    const std::array<int16_t, 256>& parity = ParityTable();
-    std::array<uint8_t, 256> made{};
-    for (int byte = 0; byte < 256; ++byte) made[byte] = parity[byte] == 255;
-    return made;
-  }();
-  return errors;
+// Whether any of the 40 bytes has an even number of 1 bits, which the library's parity
+// decoding rejects. Every byte of every page row is looked at, so eight bytes are folded
+// at once: after the three shifts bit 0 of each byte holds the parity of that byte (the
+// shifts never carry another byte's bits into bit 0).
+bool HasParityError(const uint8_t (&data)[40]) {
+  uint64_t even = 0;
+  for (int i = 0; i < 40; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, data + i, sizeof word);
+    word ^= word >> 4;
+    word ^= word >> 2;
+    word ^= word >> 1;
+    even |= ~word;
+  }
+  return (even & 0x0101010101010101u) != 0;
 }
 
-// Every byte of every page row is looked at, so a row is checked whole, without a branch
-// per byte.
 bool RowsComplete(const TPageInProgress& page) {
-  const std::array<uint8_t, 256>& errors = ParityErrors();
-  for (int i = 0; i < page.Collected; ++i) {
-    if (!IsTextRow(page.RowBuffer[i].Row)) continue;
-    uint8_t bad = 0;
-    for (uint8_t byte : page.RowBuffer[i].Data) bad |= errors[byte];
-    if (bad) return false;
-  }
+  for (int i = 0; i < page.Collected; ++i)
+    if (IsTextRow(page.RowBuffer[i].Row) && HasParityError(page.RowBuffer[i].Data)) return false;
   return true;
 }
 
@@ -136,7 +136,11 @@ void tvornak::EndPage(TPageInProgress& page) {
           Mender.Merge(FindSubPage(Pages, page.CurPage, page.CurSubPage), page.CurPage,
                        page.CurSubPage, page.RowBuffer, page.Collected, !page.NumberMended);
       if (merged != nullptr) AddSubPage(Pages, merged);
-    } else if (RowsComplete(page)) {
+    } else if (!RefreshIfSame(Pages, page.CurPage, page.CurSubPage, page.Collected,
+                              page.RowBuffer) &&
+               RowsComplete(page)) {
+      // A repetition of what is filed is complete as that was, so only a change has its
+      // parity checked.
       AddSubPage(Pages,
                  new TSubPage(page.CurPage, page.CurSubPage, page.Collected, page.RowBuffer));
     }
