@@ -64,7 +64,8 @@ void tvornak::Execute() {
   // Packets come first: requests are looked at only when the library has none, and
   // the request to end only after that.
   for (;;) {
-    while (VornakPacketReady()) TakePacket();
+    while (TakePacket()) {
+    }
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) HandleMessage(msg);
     Sleep(kIdleSleepMs);
@@ -72,21 +73,24 @@ void tvornak::Execute() {
   }
 }
 
-void tvornak::TakePacket() {
+bool tvornak::TakePacket() {
+  // Each fetch asks the library whether a packet waits in the same call, so a packet
+  // costs one call into the library.
   if (Reception == TReceptionMode::Strict) {
     DecodedPacket record;
-    VornakGetPacket(&record);
+    if (VornakGetPacket(&record) == VORNAK_ROW_NO_PACKET) return false;
     ProcessRecord(record);
-    return;
+    return true;
   }
   // Correcting an address needs the bytes as received, which the library's decoding
   // does not keep.
   TVornakPacket received;
-  VornakGetHWPacket(&received);
+  if (VornakGetHWPacket(&received) == VORNAK_ROW_NO_PACKET) return false;
   const TMendedPacket mended = MendPacket(received.TTXPacket);
   if (mended.lostHeaderOf != kNoLostHeader) AbandonAfterLostHeader(mended.lostHeaderOf);
   numberMended_ = mended.numberMended;
   ProcessRecord(mended.record);
+  return true;
 }
 
 void tvornak::HandleMessage(const MSG& msg) {

@@ -78,8 +78,9 @@ class tvornak : public TThread {
   void Execute() override;
 
  private:
-  // The next packet, decoded by the library or, in mend mode, here with error correction.
-  void TakePacket();
+  // The next packet, decoded by the library or, in mend mode, here with error correction;
+  // false when none waits.
+  bool TakePacket();
   void ProcessRecord(const DecodedPacket& record);
   void HandleHeader(const DecodedPacket& header);
   // The page in progress that a packet of this magazine belongs to.

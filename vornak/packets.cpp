@@ -25,11 +25,6 @@ int32_t RowOf(uint8_t first, uint8_t second) {
   return 2 * b + (a > 7 ? 1 : 0);
 }
 
-void Hold(LibraryState& s, const uint8_t* record) {
-  std::memcpy(&s.holding, record, sizeof s.holding);
-  s.packetHeld = true;
-}
-
 // Whether a packet is held, fetching one when none is. The exports share it directly
 // rather than calling each other through the library's export table.
 bool PacketHeld(LibraryState& s) {
@@ -37,12 +32,17 @@ bool PacketHeld(LibraryState& s) {
   if (s.link == LinkKind::VirtualDevice) {
     vornak::Exchange(vxd::kFetchPacket);
     if (s.returned == 0) return false;
-  } else {
-    s.returned = 0;
-    ReadFile(s.device, s.output, tele::kRecordSize, &s.returned, nullptr);
-    if (static_cast<int32_t>(s.returned) <= 0) return false;
+    std::memcpy(&s.holding, s.output, sizeof s.holding);
+    s.packetHeld = true;
+    return true;
   }
-  Hold(s, s.output);
+  // The driver's record goes straight into the holding slot: copying it there from
+  // another buffer would read it back before the processor has finished storing it.
+  static_assert(tele::kRecordSize == sizeof s.holding, "a read fills the holding slot");
+  s.returned = 0;
+  ReadFile(s.device, &s.holding, tele::kRecordSize, &s.returned, nullptr);
+  if (static_cast<int32_t>(s.returned) <= 0) return false;
+  s.packetHeld = true;
   return true;
 }
 

@@ -26,7 +26,7 @@ struct LibraryState {
   // Every exchange with the virtual device goes through these two blocks. Only card
   // reads and writes fill the input; other requests carry what those left there.
   uint8_t input[vxd::kBlockSize] = {};
-  uint8_t output[vxd::kBlockSize] = {};  // zeroed before each exchange; also the NT read buffer
+  uint8_t output[vxd::kBlockSize] = {};  // zeroed before each exchange
   DWORD returned = 0;                    // what the last request reported
   tele::InfoStruct info{};               // the NT driver's last information answer
 };
