@@ -165,6 +165,23 @@ TEST_F(PageStore, QueueHoldsTheNewestSnapshotOfAPageInItsFirstPlace) {
   EXPECT_EQ(TakeSnapshot()->PageNumber, 0x200);
 }
 
+// A snapshot still waiting is brought up to date where it waits: it holds the latest rows
+// of each subpage, also when only their text changed, and no subpage the page has lost.
+TEST_F(PageStore, WaitingSnapshotHoldsTheLatestRowsAndNoLostSubPage) {
+  AddSubPage(&store, Sub(0x100, 1, {Row(1, "old")}));
+  AddSubPage(&store, Sub(0x100, 2, {Row(1, "two")}));
+  AdvanceMs(60 * 1000);
+  AddSubPage(&store, Sub(0x100, 1, {Row(1, "new")}));
+  AdvanceMs(10 * 60 * 1000 - 30 * 1000);
+  PurgePages(&store);  // subpage 2 expires
+  ASSERT_EQ(ChangeQueue->Count, 1);
+  std::unique_ptr<TPage> snapshot = TakeSnapshot();
+  ASSERT_EQ(SubPageNumbers(snapshot.get()), (std::vector<int>{1}));
+  const TSubPage* stored = store.Page(0)->SubPage(0);
+  ASSERT_EQ(snapshot->SubPage(0)->RowCount, 2);
+  EXPECT_EQ(0, std::memcmp(snapshot->SubPage(0)->Row(0), stored->Row(0), 2 * kStoredRowSize));
+}
+
 // A subpage stamped at t survives a purge at exactly t + PageLife and is gone at any
 // later purge; the page goes with its last subpage, and its empty snapshot is queued.
 TEST_F(PageStore, PurgeDropsSubPagesOnlyAfterThePageLife) {
