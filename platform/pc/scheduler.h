@@ -20,6 +20,7 @@
 #include "pc/baton.h"
 #include "pc/clock.h"
 #include "pc/fiber.h"
+#include "pc/stand_in_guard.h"
 #include "pc/thread_local_value.h"
 #include "pc/wait.h"
 
@@ -159,6 +160,9 @@ class Scheduler {
   // Marks `rec` ended and wakes those that join it (with the lock held).
   void EndLocked(ThreadRec* rec);
   std::string Describe(const ThreadRec& rec) const;
+  // On a clock whose threads take turns, as the calling thread joins: its guards count
+  // its platform calls here without asking the scheduler (pc/stand_in_guard.h).
+  void TakeTurnsOnThisThread() { t_turns_activity = &activity_; }
   static std::string Seconds(int64_t micros);
   static std::vector<ThreadRec*>& WaitersOf(WaitQueue& queue) { return queue.waiters_; }
   // Takes the first waiter off `queue`; nullptr when none waits.

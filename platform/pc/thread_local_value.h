@@ -42,12 +42,18 @@ class ThreadLocal {
         detail::t_current_gen == detail::g_running_generation.load(std::memory_order_relaxed))
       if (void* value = (*slots)[key_].get()) [[likely]]
         return *static_cast<T*>(value);
+    return Make();
+  }
+
+ private:
+  // A thread's first use, or one from outside the running machine: kept out of line, so
+  // that callers inline the usual case.
+  [[gnu::noinline]] T& Make() {
     std::shared_ptr<void>& slot = detail::CurrentThreadLocalSlot(key_);
     if (!slot) slot = std::make_shared<T>();
     return *static_cast<T*>(slot.get());
   }
 
- private:
   const size_t key_;
 };
 

@@ -36,6 +36,7 @@ void VirtualScheduler::JoinAsMain() {
 }
 
 void VirtualScheduler::Admit(MachineLock& lock, ThreadRec* rec) {
+  TakeTurnsOnThisThread();
   if (!running_.load(std::memory_order_relaxed)) {
     rec->state = ThreadRec::State::Running;
     running_.store(rec, std::memory_order_release);
