@@ -135,16 +135,17 @@ struct Request {
 NTSTATUS Call(DeviceRec& device, Request& r) {
   PDEVICE_OBJECT object = device.object;
   PDRIVER_DISPATCH routine = object->DriverObject->MajorFunction[r.stack.MajorFunction];
-  if (CurrentIrql() != PASSIVE_LEVEL) Finding("a request sent above PASSIVE_LEVEL");
+  KIRQL& irql = CurrentIrqlSlot();
+  if (irql != PASSIVE_LEVEL) Finding("a request sent above PASSIVE_LEVEL");
   r.irp.IoStatus.Status = STATUS_PENDING;
   NTSTATUS status;
   {
     CallingDriver calling(device.driver);
     status = routine(object, &r.irp);
   }
-  if (CurrentIrql() != PASSIVE_LEVEL) {
+  if (irql != PASSIVE_LEVEL) {
     Finding("a dispatch routine returned above PASSIVE_LEVEL");
-    SetIrql(PASSIVE_LEVEL);
+    irql = PASSIVE_LEVEL;
   }
   if (status == STATUS_PENDING) {
     if (!(r.stack.Control & SL_PENDING_RETURNED))
