@@ -27,6 +27,7 @@ namespace {
 using win32::detail::Fail;
 using win32::detail::Handles;
 using win32::detail::OpenHandle;
+using win32::detail::TransferTarget;
 
 // Windows paths on the host: a backslash separates folders, and names match in any case.
 std::string HostPath(const char* name) {
@@ -146,8 +147,8 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD dispos
 }
 
 // The checks every transfer begins with; ERROR_SUCCESS when it may go on.
-DWORD StartTransfer(HANDLE h, LPDWORD done, LPOVERLAPPED overlapped, OpenHandle* handle) {
-  if (!Handles().Get(h, handle) || handle->waitable) return ERROR_INVALID_HANDLE;
+DWORD StartTransfer(HANDLE h, LPDWORD done, LPOVERLAPPED overlapped, TransferTarget* handle) {
+  if (!Handles().GetTransferTarget(h, handle)) return ERROR_INVALID_HANDLE;
   if (overlapped)
     pc::Unsupported("kernel32", "overlapped I/O", "transfers with an OVERLAPPED are not supported");
   if (overlapped || !done) return ERROR_INVALID_PARAMETER;
@@ -213,7 +214,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
 
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
                      LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
-  OpenHandle handle;
+  TransferTarget handle;
   if (DWORD error = StartTransfer(hFile, lpNumberOfBytesRead, lpOverlapped, &handle))
     return Fail(error);
   if (handle.device) {
@@ -230,7 +231,7 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                       LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
-  OpenHandle handle;
+  TransferTarget handle;
   if (DWORD error = StartTransfer(hFile, lpNumberOfBytesWritten, lpOverlapped, &handle))
     return Fail(error);
   if (handle.device)
@@ -312,7 +313,7 @@ DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
 BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer,
                             DWORD nInBufferSize, LPVOID lpOutBuffer, DWORD nOutBufferSize,
                             LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped) {
-  OpenHandle handle;
+  TransferTarget handle;
   if (DWORD error = StartTransfer(hDevice, lpBytesReturned, lpOverlapped, &handle))
     return Fail(error);
   if (!handle.device) return Fail(ERROR_INVALID_FUNCTION);

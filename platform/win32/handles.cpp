@@ -27,6 +27,18 @@ bool HandleTable::Get(HANDLE h, OpenHandle* out) {
   return true;
 }
 
+bool HandleTable::GetTransferTarget(HANDLE h, TransferTarget* out) {
+  std::lock_guard<std::mutex> guard(mu_);
+  auto it = open_.find(reinterpret_cast<uintptr_t>(h));
+  if (it == open_.end() || it->second.waitable) return false;
+  const OpenHandle& handle = it->second;
+  out->fd = handle.fd;
+  out->device = handle.device;
+  out->can_read = handle.can_read;
+  out->can_write = handle.can_write;
+  return true;
+}
+
 bool HandleTable::Remove(HANDLE h, OpenHandle* out) {
   std::lock_guard<std::mutex> guard(mu_);
   auto it = open_.find(reinterpret_cast<uintptr_t>(h));
