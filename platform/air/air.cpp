@@ -108,26 +108,33 @@ std::optional<int64_t> Air::FirstCarrierKHz() const {
 
 Field Air::Receive(int64_t tunedKHz, const FieldTime& t) {
   Field field;
+  Receive(tunedKHz, t, field);
+  return field;
+}
+
+void Air::Receive(int64_t tunedKHz, const FieldTime& t, Field& field) {
+  field.video = false;
+  field.packets.clear();
   Station* best = nullptr;
   for (Station& s : stations_)
     if (!best || std::llabs(s.carrierKHz - tunedKHz) < std::llabs(best->carrierKHz - tunedKHz))
       best = &s;
-  if (!best || best->offAir) return field;
+  if (!best || best->offAir) return;
   const auto rate = BitErrorRate(tunedKHz - best->carrierKHz, noise_);
-  if (!rate) return field;
+  if (!rate) return;
   scratch_.clear();
   if (!best->source->NextField(t, scratch_)) {
     best->offAir = true;
-    return field;
+    return;
   }
   field.video = true;
+  field.packets.reserve(kPacketsPerField);
   int line = kFirstTeletextLine;
   for (PacketBytes& bytes : scratch_) {
     if (line >= kFirstTeletextLine + kPacketsPerField) break;
     generator_.Corrupt(bytes, *rate);
     field.packets.push_back(Packet{uint8_t(line++), bytes});
   }
-  return field;
 }
 
 }  // namespace air

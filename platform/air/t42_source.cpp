@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace air {
 
@@ -26,8 +25,11 @@ Result<std::unique_ptr<T42Source>> T42Source::Load(const std::string& path, bool
                    std::to_string(kLongest) + "); a longer one plays live through t42live:");
   std::ifstream in(path, std::ios::binary);
   if (!in) return R::Fail(path + ": cannot open the recording");
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
+  // In one read of the size the file has: a byte at a time, an hour's recording takes
+  // longer to load than to play.
+  std::vector<char> bytes(size_t(info.st_size));
+  in.read(bytes.data(), std::streamsize(bytes.size()));
+  bytes.resize(size_t(in.gcount()));
   const size_t whole = bytes.size() / sizeof(PacketBytes);
   if (whole == 0) return R::Fail(path + ": holds no whole 42-byte packet");
   if (const size_t rest = bytes.size() % sizeof(PacketBytes))

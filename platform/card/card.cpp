@@ -196,9 +196,9 @@ bool Card::SliceField(int64_t field) {
   if (!tuned) return false;
   const air::FieldTime t{field * air::kFieldMicros,
                          settings_.bootLocalMicros + field * air::kFieldMicros};
-  const air::Field received = air_.Receive(*tuned, t);
-  if (!received.video) return false;
-  WriteSlots(memory_, received.packets, field);
+  air_.Receive(*tuned, t, received_);
+  if (!received_.video) return false;
+  WriteSlots(memory_, received_.packets, field);
   ++unacknowledged_;
   return true;
 }
