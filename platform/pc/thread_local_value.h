@@ -35,6 +35,15 @@ class ThreadLocal {
  public:
   ThreadLocal() : key_(detail::NewThreadLocalKey()) {}
 
+  // The calling thread's value when it is a thread of the running machine; nullptr for
+  // another thread, which this does not make join the machine.
+  T* GetIfInMachine() {
+    if (!detail::t_current_slots ||
+        detail::t_current_gen != detail::g_running_generation.load(std::memory_order_relaxed))
+      return nullptr;
+    return &Get();
+  }
+
   // The calling emulated thread's value, value-initialized on first use.
   T& Get() {
     if (detail::LocalSlots* slots = detail::t_current_slots;

@@ -2,10 +2,33 @@
 
 #include <unistd.h>
 
+#include <atomic>
+
 #include "pc/machine.h"
+#include "pc/thread_local_value.h"
 #include "win32/process.h"
 
 namespace win32::detail {
+namespace {
+
+// Grows at every change of any process's table: a copy of an entry taken at one count is
+// good while the count stays.
+std::atomic<uint64_t> g_table_changes{1};
+
+void Changed() {
+  g_table_changes.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// A thread's last transfer handle and what it goes to.
+struct LastTransfer {
+  uint64_t changes = 0;
+  const HandleTable* table = nullptr;
+  HANDLE handle = nullptr;
+  TransferTarget target;
+};
+pc::ThreadLocal<LastTransfer> t_last_transfer;
+
+}  // namespace
 
 HandleTable::~HandleTable() {
   for (auto& [value, handle] : open_) CloseOpenHandle(handle);
@@ -16,6 +39,7 @@ HANDLE HandleTable::Add(OpenHandle handle) {
   const uintptr_t value = next_;
   next_ += 4;
   open_.emplace(value, std::move(handle));
+  Changed();
   return reinterpret_cast<HANDLE>(value);
 }
 
@@ -27,7 +51,7 @@ bool HandleTable::Get(HANDLE h, OpenHandle* out) {
   return true;
 }
 
-bool HandleTable::GetTransferTarget(HANDLE h, TransferTarget* out) {
+bool HandleTable::Find(HANDLE h, TransferTarget* out) {
   std::lock_guard<std::mutex> guard(mu_);
   auto it = open_.find(reinterpret_cast<uintptr_t>(h));
   if (it == open_.end() || it->second.waitable) return false;
@@ -39,12 +63,30 @@ bool HandleTable::GetTransferTarget(HANDLE h, TransferTarget* out) {
   return true;
 }
 
+const TransferTarget* HandleTable::TransferTargetOf(HANDLE h, TransferTarget& spare) {
+  LastTransfer* last = t_last_transfer.GetIfInMachine();
+  if (!last) return Find(h, &spare) ? &spare : nullptr;
+  // Counted before the look, so that a change meanwhile makes the copy stale at once.
+  const uint64_t changes = g_table_changes.load(std::memory_order_acquire);
+  if (last->changes == changes && last->table == this && last->handle == h) return &last->target;
+  last->changes = 0;
+  if (!Find(h, &last->target)) {
+    last->target = {};
+    return nullptr;
+  }
+  last->changes = changes;
+  last->table = this;
+  last->handle = h;
+  return &last->target;
+}
+
 bool HandleTable::Remove(HANDLE h, OpenHandle* out) {
   std::lock_guard<std::mutex> guard(mu_);
   auto it = open_.find(reinterpret_cast<uintptr_t>(h));
   if (it == open_.end()) return false;
   *out = std::move(it->second);
   open_.erase(it);
+  Changed();
   return true;
 }
 
