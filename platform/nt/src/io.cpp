@@ -355,7 +355,8 @@ NTKERNELAPI VOID NTAPI IoCompleteRequest(PIRP Irp, CCHAR PriorityBoost) {
     record->done = true;
     K().io_done.NotifyAll();
   } else {
-    record->done = true;
+    // Read by the caller on its own thread once the dispatch routine returns.
+    record->done.store(true, std::memory_order_release);
   }
 }
 
