@@ -150,7 +150,7 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD dispos
 // `*handle` is what the handle goes to, good until the thread's next transfer.
 DWORD StartTransfer(HANDLE h, LPDWORD done, LPOVERLAPPED overlapped, TransferTarget& spare,
                     const TransferTarget** handle) {
-  *handle = Handles().TransferTargetOf(h, spare);
+  *handle = win32::detail::TransferTargetOf(h, spare);
   if (!*handle) return ERROR_INVALID_HANDLE;
   if (overlapped)
     pc::Unsupported("kernel32", "overlapped I/O", "transfers with an OVERLAPPED are not supported");

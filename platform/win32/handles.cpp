@@ -19,10 +19,10 @@ void Changed() {
   g_table_changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
-// A thread's last transfer handle and what it goes to.
+// A thread's last transfer handle and what it goes to. It lives with the thread, which
+// lives no longer than its machine and the machine's process.
 struct LastTransfer {
   uint64_t changes = 0;
-  const HandleTable* table = nullptr;
   HANDLE handle = nullptr;
   TransferTarget target;
 };
@@ -51,7 +51,7 @@ bool HandleTable::Get(HANDLE h, OpenHandle* out) {
   return true;
 }
 
-bool HandleTable::Find(HANDLE h, TransferTarget* out) {
+bool HandleTable::GetTransferTarget(HANDLE h, TransferTarget* out) {
   std::lock_guard<std::mutex> guard(mu_);
   auto it = open_.find(reinterpret_cast<uintptr_t>(h));
   if (it == open_.end() || it->second.waitable) return false;
@@ -61,23 +61,6 @@ bool HandleTable::Find(HANDLE h, TransferTarget* out) {
   out->can_read = handle.can_read;
   out->can_write = handle.can_write;
   return true;
-}
-
-const TransferTarget* HandleTable::TransferTargetOf(HANDLE h, TransferTarget& spare) {
-  LastTransfer* last = t_last_transfer.GetIfInMachine();
-  if (!last) return Find(h, &spare) ? &spare : nullptr;
-  // Counted before the look, so that a change meanwhile makes the copy stale at once.
-  const uint64_t changes = g_table_changes.load(std::memory_order_acquire);
-  if (last->changes == changes && last->table == this && last->handle == h) return &last->target;
-  last->changes = 0;
-  if (!Find(h, &last->target)) {
-    last->target = {};
-    return nullptr;
-  }
-  last->changes = changes;
-  last->table = this;
-  last->handle = h;
-  return &last->target;
 }
 
 bool HandleTable::Remove(HANDLE h, OpenHandle* out) {
@@ -92,6 +75,22 @@ bool HandleTable::Remove(HANDLE h, OpenHandle* out) {
 
 HandleTable& Handles() {
   return TheProcess().handles;
+}
+
+const TransferTarget* TransferTargetOf(HANDLE h, TransferTarget& spare) {
+  LastTransfer* last = t_last_transfer.GetIfInMachine();
+  if (!last) return Handles().GetTransferTarget(h, &spare) ? &spare : nullptr;
+  // Counted before the look, so that a change meanwhile makes the copy stale at once.
+  const uint64_t changes = g_table_changes.load(std::memory_order_acquire);
+  if (last->changes == changes && last->handle == h) return &last->target;
+  last->changes = 0;
+  if (!Handles().GetTransferTarget(h, &last->target)) {
+    last->target = {};
+    return nullptr;
+  }
+  last->changes = changes;
+  last->handle = h;
+  return &last->target;
 }
 
 void CloseOpenHandle(OpenHandle& handle) {

@@ -37,23 +37,23 @@ class HandleTable {
   HANDLE Add(OpenHandle handle);
   // False when `h` is not an open handle.
   bool Get(HANDLE h, OpenHandle* out);
-  // What a transfer on `h` goes to; nullptr when `h` is not an open handle of a file or a
-  // device. A thread of the machine gets its own copy, kept until its next transfer, so
-  // that a program reading a device a packet at a time looks its handle up once; another
-  // thread gets `spare`, filled in.
-  const TransferTarget* TransferTargetOf(HANDLE h, TransferTarget& spare);
+  // False when `h` is not an open handle of a file or a device.
+  bool GetTransferTarget(HANDLE h, TransferTarget* out);
   // Takes the handle out of the table; false when it is not open.
   bool Remove(HANDLE h, OpenHandle* out);
 
  private:
-  bool Find(HANDLE h, TransferTarget* out);
-
   std::mutex mu_;  // guards the table only: device calls run without it
   uintptr_t next_ = 0x100;
   std::map<uintptr_t, OpenHandle> open_;
 };
 
 HandleTable& Handles();
+// What a transfer on `h` goes to; nullptr when `h` is not an open handle of a file or a
+// device. A thread of the machine gets its own copy, kept until its next transfer, so that
+// a program reading a device a packet at a time looks its handle up once; another thread
+// gets `spare`, filled in.
+const TransferTarget* TransferTargetOf(HANDLE h, TransferTarget& spare);
 // Closes what the handle stands for.
 void CloseOpenHandle(OpenHandle& handle);
 
