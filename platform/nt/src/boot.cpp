@@ -194,8 +194,7 @@ std::u16string Widen(const std::string& text) {
   return out;
 }
 
-pc::ThreadLocal<DriverImage*> t_driver;
-pc::ThreadLocal<KIRQL> t_irql;
+pc::ThreadLocal<KernelThread> t_kernel_thread;
 
 void Trace(const char* format, ...) {
   if (!pc::Tracing("nt")) return;

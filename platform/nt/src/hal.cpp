@@ -85,9 +85,10 @@ void ServiceInterrupt(Kernel& k, int line) {
     SayUnhandled(k, line);
     return;
   }
-  AtIrql at(interrupt->irql);
+  KernelThread& self = CurrentKernelThread();
+  AtIrql at(self.irql, interrupt->irql);
   const pc::StandInGuard guard(interrupt->lock);
-  CallingDriver calling(interrupt->driver);
+  CallingDriver calling(self.driver, interrupt->driver);
   interrupt->routine(interrupt, interrupt->context);
 }
 

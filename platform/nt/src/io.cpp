@@ -32,7 +32,7 @@ enum Win32Code : uint32_t {
 };
 
 // The Win32 error code of a status (RtlNtStatusToDosError).
-uint32_t Win32Error(NTSTATUS status) {
+uint32_t Win32ErrorOf(NTSTATUS status) {
   switch (uint32_t(status)) {
     case 0x00000000:
       return kSuccess;
@@ -69,6 +69,11 @@ uint32_t Win32Error(NTSTATUS status) {
     default:
       return NT_SUCCESS(status) ? kSuccess : kMessageNotFound;
   }
+}
+
+// Most requests succeed: that answer goes inline.
+inline uint32_t Win32Error(NTSTATUS status) {
+  return status == STATUS_SUCCESS ? kSuccess : Win32ErrorOf(status);
 }
 
 bool IsError(NTSTATUS status) {
@@ -135,12 +140,13 @@ struct Request {
 NTSTATUS Call(DeviceRec& device, Request& r) {
   PDEVICE_OBJECT object = device.object;
   PDRIVER_DISPATCH routine = object->DriverObject->MajorFunction[r.stack.MajorFunction];
-  KIRQL& irql = CurrentIrqlSlot();
+  KernelThread& self = CurrentKernelThread();
+  KIRQL& irql = self.irql;
   if (irql != PASSIVE_LEVEL) Finding("a request sent above PASSIVE_LEVEL");
   r.irp.IoStatus.Status = STATUS_PENDING;
   NTSTATUS status;
   {
-    CallingDriver calling(device.driver);
+    CallingDriver calling(self.driver, device.driver);
     status = routine(object, &r.irp);
   }
   if (irql != PASSIVE_LEVEL) {

@@ -238,24 +238,33 @@ std::string Narrow(PCUNICODE_STRING text);
 std::string Narrow(const std::u16string& text);
 std::u16string Widen(const std::string& text);
 
-// Per emulated thread: in virtual mode the platform's threads share one host thread.
-// Every call into a driver and most kernel calls ask for them, so the look goes inline.
-extern pc::ThreadLocal<DriverImage*> t_driver;
-extern pc::ThreadLocal<KIRQL> t_irql;  // PASSIVE_LEVEL (0) until raised
+// What the kernel keeps per emulated thread (in virtual mode the platform's threads share
+// one host thread). Every call into a driver and most kernel calls ask for it, so the look
+// goes inline, and a thread's values stay where they are for its life, so a caller that
+// needs both looks them up once.
+struct KernelThread {
+  KIRQL irql = PASSIVE_LEVEL;
+  DriverImage* driver = nullptr;  // whose code the thread runs
+};
+extern pc::ThreadLocal<KernelThread> t_kernel_thread;
+inline KernelThread& CurrentKernelThread() {
+  return t_kernel_thread.Get();
+}
 
 // The driver whose code the calling thread runs (set around every call into a driver).
 inline DriverImage* CurrentDriver() {
-  return t_driver.Get();
+  return CurrentKernelThread().driver;
 }
-// The calling thread's current driver, where it is kept. A thread's values stay where
-// they are for its life, so a guard that changes one on entry and restores it on exit
-// looks it up once.
+// The calling thread's current driver, where it is kept: a guard that changes it on entry
+// and restores it on exit looks it up once.
 inline DriverImage*& CurrentDriverSlot() {
-  return t_driver.Get();
+  return CurrentKernelThread().driver;
 }
 class CallingDriver {
  public:
-  explicit CallingDriver(DriverImage* driver) : slot_(CurrentDriverSlot()), saved_(slot_) {
+  explicit CallingDriver(DriverImage* driver) : CallingDriver(CurrentDriverSlot(), driver) {}
+  // For a caller that has looked the slot up already.
+  CallingDriver(DriverImage*& slot, DriverImage* driver) : slot_(slot), saved_(slot_) {
     slot_ = driver;
   }
   ~CallingDriver() { slot_ = saved_; }
@@ -269,7 +278,7 @@ class CallingDriver {
 
 // IRQL of the calling thread, and where it is kept (which stays for the thread's life).
 inline KIRQL& CurrentIrqlSlot() {
-  return t_irql.Get();
+  return CurrentKernelThread().irql;
 }
 inline KIRQL CurrentIrql() {
   return CurrentIrqlSlot();
