@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -35,7 +34,6 @@ struct ThreadRec;
 
 // A timed wait: its deadline, then the order the waits began, then the thread.
 using TimerKey = std::tuple<int64_t, uint64_t, ThreadRec*>;
-using TimerSet = std::set<TimerKey>;
 
 struct ThreadRec {
   enum class State { Suspended, Ready, Running, Blocked, Ended };
@@ -61,7 +59,6 @@ struct ThreadRec {
   WaitQueue* queue = nullptr;  // what it waits on (nullptr: a sleep)
   int64_t deadline = kForever;
   uint64_t timer_seq = 0;
-  TimerSet::node_type spare_timer;  // the node of its last timed wait, for its next one
   bool timed_out = false;
   std::function<void()> body;
   std::thread os;  // wall clock

@@ -38,10 +38,14 @@ class ThreadLocal {
   // The calling thread's value when it is a thread of the running machine; nullptr for
   // another thread, which this does not make join the machine.
   T* GetIfInMachine() {
-    if (!detail::t_current_slots ||
+    detail::LocalSlots* slots = detail::t_current_slots;
+    if (!slots ||
         detail::t_current_gen != detail::g_running_generation.load(std::memory_order_relaxed))
       return nullptr;
-    return &Get();
+    if (key_ < slots->size())
+      if (void* value = (*slots)[key_].get()) [[likely]]
+        return static_cast<T*>(value);
+    return &Make();
   }
 
   // The calling emulated thread's value, value-initialized on first use.

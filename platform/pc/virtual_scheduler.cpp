@@ -1,6 +1,8 @@
 #include "pc/virtual_scheduler.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <string>
 
@@ -62,13 +64,8 @@ bool VirtualScheduler::Wait(MachineLock& lock, WaitQueue* queue, int64_t deadlin
   if (deadline != kForever) {
     self->deadline = deadline;
     self->timer_seq = next_timer_seq_++;
-    // A thread's timer node is used again and again: no allocation per wait.
-    if (self->spare_timer.empty()) {
-      timers_.insert({deadline, self->timer_seq, self});
-    } else {
-      self->spare_timer.value() = {deadline, self->timer_seq, self};
-      timers_.insert(std::move(self->spare_timer));
-    }
+    const TimerKey key{deadline, self->timer_seq, self};
+    timers_.insert(std::upper_bound(timers_.begin(), timers_.end(), key, std::greater<>()), key);
     PublishQueues();
   }
   SwitchAway(lock, self);
@@ -117,9 +114,8 @@ ThreadRec* VirtualScheduler::PickNext(bool may_idle) {
     ready_.pop_front();
     PublishQueues();
   } else if (!timers_.empty()) {
-    TimerSet::node_type node = timers_.extract(timers_.begin());
-    auto [deadline, seq, rec] = node.value();
-    rec->spare_timer = std::move(node);
+    auto [deadline, seq, rec] = timers_.back();
+    timers_.pop_back();
     PublishQueues();
     if (deadline > now_.load(std::memory_order_relaxed))
       now_.store(deadline, std::memory_order_relaxed);
@@ -154,7 +150,8 @@ void VirtualScheduler::MakeReady(ThreadRec* rec) {
 
 void VirtualScheduler::DropTimer(ThreadRec* rec) {
   if (rec->deadline == kForever) return;
-  rec->spare_timer = timers_.extract({rec->deadline, rec->timer_seq, rec});
+  const TimerKey key{rec->deadline, rec->timer_seq, rec};
+  timers_.erase(std::lower_bound(timers_.begin(), timers_.end(), key, std::greater<>()));
   PublishQueues();
   rec->deadline = kForever;
 }
@@ -169,7 +166,7 @@ void VirtualScheduler::Notify(WaitQueue& queue, bool all) {
 
 void VirtualScheduler::PublishQueues() {
   ready_count_.store(ready_.size(), std::memory_order_release);
-  first_deadline_.store(timers_.empty() ? kForever : std::get<0>(*timers_.begin()),
+  first_deadline_.store(timers_.empty() ? kForever : std::get<0>(timers_.back()),
                         std::memory_order_release);
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <deque>
+#include <vector>
 
 #include "pc/host_fiber.h"
 #include "pc/scheduler.h"
@@ -59,7 +60,9 @@ class VirtualScheduler final : public Scheduler {
   std::atomic<ThreadRec*> running_{nullptr};
   uint64_t next_timer_seq_ = 0;
   std::deque<ThreadRec*> ready_;
-  TimerSet timers_;
+  // The timed waits, latest first: a machine has a few threads, and the earliest, which
+  // time jumps to, comes off the end. The storage stays, so a wait allocates nothing.
+  std::vector<TimerKey> timers_;
   std::atomic<size_t> ready_count_{0};
   std::atomic<int64_t> first_deadline_{kForever};
   HostFiber host_;
