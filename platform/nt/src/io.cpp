@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "pc/devices.h"
+#include "pc/stand_in_guard.h"
 #include "state.h"
 
 namespace nt::detail {
@@ -322,6 +323,15 @@ using namespace nt::detail;
 
 namespace {
 
+// Counts a completion and returns the count before it. Where threads take turns, one
+// runs at a time, and a plain count does without a locked instruction per request.
+int CountCompletion(std::atomic<int>& completions) {
+  if (pc::ThreadsRunAtOnce()) return completions.fetch_add(1);
+  const int before = completions.load(std::memory_order_relaxed);
+  completions.store(before + 1, std::memory_order_relaxed);
+  return before;
+}
+
 DeviceRec* RecordOf(PDEVICE_OBJECT device) {
   // The device object is the first thing in its record's storage.
   Kernel& k = K();
@@ -349,7 +359,7 @@ NTKERNELAPI VOID NTAPI IoCompleteRequest(PIRP Irp, CCHAR PriorityBoost) {
   (void)PriorityBoost;
   CheckIrql("IoCompleteRequest", DISPATCH_LEVEL);
   auto* record = static_cast<IrpRecord*>(Irp->KernelPrivate);
-  if (record->completions.fetch_add(1) != 0) {
+  if (CountCompletion(record->completions) != 0) {
     Finding("a request completed twice");
     return;
   }

@@ -168,6 +168,7 @@ struct InterruptLines {
 
 // Kernel: the DPC queue and the thread that drains it.
 struct DpcQueue {
+  // Through pc::StandInGuard: only emulated threads queue and run DPCs.
   std::mutex dpc_mu;  // the DPC queue
   std::deque<PKDPC> dpcs;
   std::mutex dpc_run_mu;  // held while DPC routines run: one at a time, as on one processor
