@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -45,12 +47,19 @@ T42Source::T42Source(std::vector<PacketBytes> packets, bool loop)
 
 bool T42Source::NextField(const FieldTime&, std::vector<PacketBytes>& out) {
   const size_t before = out.size();
-  for (int i = 0; i < kPacketsPerField; ++i) {
+  size_t wanted = kPacketsPerField;
+  // In runs up to the end of the recording, which a loop starts again.
+  while (wanted > 0) {
     if (next_ == packets_.size()) {
       if (!loop_) break;
       next_ = 0;
     }
-    out.push_back(packets_[next_++]);
+    const size_t run = std::min(wanted, packets_.size() - next_);
+    if (run == 0) break;  // nothing recorded
+    out.insert(out.end(), packets_.begin() + ptrdiff_t(next_),
+               packets_.begin() + ptrdiff_t(next_ + run));
+    next_ += run;
+    wanted -= run;
   }
   return loop_ || out.size() > before;
 }

@@ -2,7 +2,9 @@
 
 #include "card_window.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 namespace card {
@@ -30,20 +32,21 @@ TVornakPacket EmptyRecord() {
 }  // namespace
 
 void WriteSlots(Window& memory, const std::vector<air::Packet>& packets, int64_t field) {
-  for (int slot = 0; slot < cardwin::kSlotCount; ++slot) {
-    if (size_t(slot) >= packets.size()) {
-      WriteSlot(memory, slot, EmptyRecord());
-      continue;
-    }
-    TVornakPacket r{};
-    r.TVLineNum = kCardBitOrder[packets[slot].line];
+  const size_t filled = std::min(packets.size(), size_t(cardwin::kSlotCount));
+  for (size_t slot = 0; slot < filled; ++slot) {
+    // Straight into the slot, field by field, as the record lays them out.
+    uint8_t* r = &memory[cardwin::SlotAddress(int(slot))];
+    r[offsetof(TVornakPacket, TVLineNum)] = kCardBitOrder[packets[slot].line];
     // Frame position: 0 for the first field of a frame, 1 for the second.
-    r.FramePos = kCardBitOrder[field & 1];
-    r.Data0 = uint8_t(packets.size());  // packets sliced in this field
-    r.Data1 = uint8_t(field);           // field counter, low byte
-    std::memcpy(r.TTXPacket, packets[slot].bytes.data(), sizeof r.TTXPacket);
-    WriteSlot(memory, slot, r);
+    r[offsetof(TVornakPacket, FramePos)] = kCardBitOrder[field & 1];
+    r[offsetof(TVornakPacket, Data0)] = uint8_t(packets.size());  // packets sliced in this field
+    r[offsetof(TVornakPacket, Data1)] = uint8_t(field);           // field counter, low byte
+    std::memcpy(r + offsetof(TVornakPacket, TTXPacket), packets[slot].bytes.data(),
+                sizeof(TVornakPacket::TTXPacket));
+    std::memset(r + offsetof(TVornakPacket, DummyBytes), 0, sizeof(TVornakPacket::DummyBytes));
   }
+  for (size_t slot = filled; slot < size_t(cardwin::kSlotCount); ++slot)
+    WriteSlot(memory, int(slot), EmptyRecord());
 }
 
 void ClearSlots(Window& memory) {
