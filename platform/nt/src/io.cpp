@@ -118,13 +118,21 @@ class SystemBuffer {
   uint8_t* data_ = nullptr;
 };
 
+// All zero, as a new request starts; reached through a pointer the compiler does not
+// follow, so that a new request is a copy of it (see Request).
+const IRP kBlankIrp{};
+const IRP* volatile g_blank_irp = &kBlankIrp;
+
 // One request with its single stack location, built on the caller's stack.
 struct Request {
-  IRP irp{};
+  IRP irp;
   IO_STACK_LOCATION stack{};
   IrpRecord record;
 
   Request(PDEVICE_OBJECT device, UCHAR major, PVOID file) {
+    // A blank request is copied rather than cleared: a program sends one per packet, and
+    // a copy of a few dozen bytes goes in wide moves where a clear may take a slow loop.
+    std::memcpy(&irp, g_blank_irp, sizeof irp);
     irp.Type = 6;
     irp.Size = sizeof(IRP);
     irp.StackCount = 1;
