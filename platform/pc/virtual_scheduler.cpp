@@ -50,6 +50,10 @@ void VirtualScheduler::Admit(MachineLock& lock, ThreadRec* rec) {
 }
 
 bool VirtualScheduler::Wait(MachineLock& lock, WaitQueue* queue, int64_t deadline) {
+  return WaitFor(lock, queue, deadline, true);
+}
+
+bool VirtualScheduler::WaitFor(MachineLock& lock, WaitQueue* queue, int64_t deadline, bool relock) {
   Touch();
   ThreadRec* self = t_current_rec;
   if (!self || t_current_gen != generation_ || running_.load(std::memory_order_relaxed) != self)
@@ -68,21 +72,24 @@ bool VirtualScheduler::Wait(MachineLock& lock, WaitQueue* queue, int64_t deadlin
     timers_.insert(std::upper_bound(timers_.begin(), timers_.end(), key, std::greater<>()), key);
     PublishQueues();
   }
-  SwitchAway(lock, self);
+  SwitchAway(lock, self, relock);
   return !self->timed_out;
 }
 
 void VirtualScheduler::Sleep(int64_t deadline) {
   MachineLock lock(mu_);
-  while (Now() < deadline) Wait(lock, nullptr, deadline);
+  while (Now() < deadline) {
+    if (!lock.owns_lock()) lock.lock();
+    WaitFor(lock, nullptr, deadline, false);
+  }
 }
 
-void VirtualScheduler::SwitchAway(MachineLock& lock, ThreadRec* self) {
+void VirtualScheduler::SwitchAway(MachineLock& lock, ThreadRec* self, bool relock) {
   ThreadRec* next = PickNext(false);
   if (next == self) return;
   lock.unlock();
   HandOff(self, next, false);
-  lock.lock();
+  if (relock) lock.lock();
 }
 
 void VirtualScheduler::HandOff(ThreadRec* self, ThreadRec* next, bool self_ends) {
@@ -186,7 +193,7 @@ void VirtualScheduler::Poll() {
     }
   }
   MachineLock lock(mu_);
-  Wait(lock, nullptr, now_.load(std::memory_order_relaxed) + kPollStepMicros);
+  WaitFor(lock, nullptr, now_.load(std::memory_order_relaxed) + kPollStepMicros, false);
 }
 
 void VirtualScheduler::Start(ThreadRec* rec, bool suspended) {

@@ -45,7 +45,10 @@ class VirtualScheduler final : public Scheduler {
   // runs again, or at once when `self_ends`.
   void HandOff(ThreadRec* self, ThreadRec* next, bool self_ends);
   [[noreturn]] static void FiberEntry();
-  void SwitchAway(MachineLock& lock, ThreadRec* self);
+  // Wait, and with `relock` false for a caller that once it runs again needs the lock no
+  // more (a sleep, a poll): the lock is then released, and not taken again for nothing.
+  bool WaitFor(MachineLock& lock, WaitQueue* queue, int64_t deadline, bool relock);
+  void SwitchAway(MachineLock& lock, ThreadRec* self, bool relock);
   // Picks the next thread to run and marks it running; nullptr only when `may_idle` and no
   // thread could ever run again.
   ThreadRec* PickNext(bool may_idle);
