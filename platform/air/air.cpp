@@ -6,6 +6,7 @@
 #include "air/signal_sources.h"
 #include "air/t42_source.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -128,12 +129,12 @@ void Air::Receive(int64_t tunedKHz, const FieldTime& t, Field& field) {
     return;
   }
   field.video = true;
-  field.packets.reserve(kPacketsPerField);
-  int line = kFirstTeletextLine;
-  for (PacketBytes& bytes : scratch_) {
-    if (line >= kFirstTeletextLine + kPacketsPerField) break;
-    generator_.Corrupt(bytes, *rate);
-    field.packets.push_back(Packet{uint8_t(line++), bytes});
+  const size_t count = std::min(scratch_.size(), size_t(kPacketsPerField));
+  field.packets.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    generator_.Corrupt(scratch_[i], *rate);
+    field.packets[i].line = uint8_t(kFirstTeletextLine + i);
+    field.packets[i].bytes = scratch_[i];
   }
 }
 
