@@ -37,10 +37,12 @@ typedef struct _TELE_DEVICE_EXTENSION {
   KSPIN_LOCK ResetLock;
 } TELE_DEVICE_EXTENSION, *PTELE_DEVICE_EXTENSION;
 
-// A field that the information request may read at any time: written whole, with the
-// kernel's interlocked calls (a compare with itself reads without changing it).
+// A field that the information request may read at any time: stored whole, and read with
+// the kernel's interlocked call (a compare with itself reads without changing it). Every
+// writer holds the interrupt's lock, so a store that keeps its place after what it
+// publishes is enough: no locked instruction for each packet taken.
 static inline void TelePublish(ULONG* field, ULONG value) {
-  InterlockedExchange(reinterpret_cast<volatile LONG*>(field), LONG(value));
+  __atomic_store_n(field, value, __ATOMIC_RELEASE);
 }
 static inline ULONG TeleSnapshot(const ULONG* field) {
   return ULONG(InterlockedCompareExchange(

@@ -6,6 +6,7 @@
 #include "air/signal_sources.h"
 #include "air/t42_source.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -108,26 +109,33 @@ std::optional<int64_t> Air::FirstCarrierKHz() const {
 
 Field Air::Receive(int64_t tunedKHz, const FieldTime& t) {
   Field field;
+  Receive(tunedKHz, t, field);
+  return field;
+}
+
+void Air::Receive(int64_t tunedKHz, const FieldTime& t, Field& field) {
+  field.video = false;
+  field.packets.clear();
   Station* best = nullptr;
   for (Station& s : stations_)
     if (!best || std::llabs(s.carrierKHz - tunedKHz) < std::llabs(best->carrierKHz - tunedKHz))
       best = &s;
-  if (!best || best->offAir) return field;
+  if (!best || best->offAir) return;
   const auto rate = BitErrorRate(tunedKHz - best->carrierKHz, noise_);
-  if (!rate) return field;
+  if (!rate) return;
   scratch_.clear();
   if (!best->source->NextField(t, scratch_)) {
     best->offAir = true;
-    return field;
+    return;
   }
   field.video = true;
-  int line = kFirstTeletextLine;
-  for (PacketBytes& bytes : scratch_) {
-    if (line >= kFirstTeletextLine + kPacketsPerField) break;
-    generator_.Corrupt(bytes, *rate);
-    field.packets.push_back(Packet{uint8_t(line++), bytes});
+  const size_t count = std::min(scratch_.size(), size_t(kPacketsPerField));
+  field.packets.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    generator_.Corrupt(scratch_[i], *rate);
+    field.packets[i].line = uint8_t(kFirstTeletextLine + i);
+    field.packets[i].bytes = scratch_[i];
   }
-  return field;
 }
 
 }  // namespace air

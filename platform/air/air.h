@@ -69,6 +69,8 @@ class Air {
   // The next field at `tunedKHz`: the nearest station within the capture range, its packets
   // with bit errors for the offset. No station, or one off air: no video, no packets.
   Field Receive(int64_t tunedKHz, const FieldTime& t);
+  // The same into `field`, whose storage is used again: a card receives fifty a second.
+  void Receive(int64_t tunedKHz, const FieldTime& t, Field& field);
 
   // Carrier of the first station, for a tuner that has not been told anything yet.
   std::optional<int64_t> FirstCarrierKHz() const;

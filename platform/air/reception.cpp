@@ -27,7 +27,7 @@ double Noise::Uniform() {
   return double((Next() >> 11) + 1) * (1.0 / 9007199254740992.0);
 }
 
-void Noise::Corrupt(PacketBytes& packet, double rate) {
+void Noise::Draw(PacketBytes& packet, double rate) {
   if (rate != rate_) skip_ = -1;
   rate_ = rate;
   if (rate <= 0) return;

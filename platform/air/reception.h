@@ -26,9 +26,14 @@ class Noise {
   uint64_t Next();
   double Uniform();  // in (0, 1]
   // Flips each bit of the packet with probability `rate`.
-  void Corrupt(PacketBytes& packet, double rate);
+  void Corrupt(PacketBytes& packet, double rate) {
+    if (rate <= 0 && rate == rate_) return;  // a clean signal, as most are
+    Draw(packet, rate);
+  }
 
  private:
+  void Draw(PacketBytes& packet, double rate);
+
   uint64_t state_;
   double skip_ = -1;  // bits left before the next error, carried across packets
   double rate_ = 0;   // the rate skip_ was drawn for

@@ -2,10 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace air {
 
@@ -26,8 +27,11 @@ Result<std::unique_ptr<T42Source>> T42Source::Load(const std::string& path, bool
                    std::to_string(kLongest) + "); a longer one plays live through t42live:");
   std::ifstream in(path, std::ios::binary);
   if (!in) return R::Fail(path + ": cannot open the recording");
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
+  // In one read of the size the file has: a byte at a time, an hour's recording takes
+  // longer to load than to play.
+  std::vector<char> bytes(size_t(info.st_size));
+  in.read(bytes.data(), std::streamsize(bytes.size()));
+  bytes.resize(size_t(in.gcount()));
   const size_t whole = bytes.size() / sizeof(PacketBytes);
   if (whole == 0) return R::Fail(path + ": holds no whole 42-byte packet");
   if (const size_t rest = bytes.size() % sizeof(PacketBytes))
@@ -43,12 +47,19 @@ T42Source::T42Source(std::vector<PacketBytes> packets, bool loop)
 
 bool T42Source::NextField(const FieldTime&, std::vector<PacketBytes>& out) {
   const size_t before = out.size();
-  for (int i = 0; i < kPacketsPerField; ++i) {
+  size_t wanted = kPacketsPerField;
+  // In runs up to the end of the recording, which a loop starts again.
+  while (wanted > 0) {
     if (next_ == packets_.size()) {
       if (!loop_) break;
       next_ = 0;
     }
-    out.push_back(packets_[next_++]);
+    const size_t run = std::min(wanted, packets_.size() - next_);
+    if (run == 0) break;  // nothing recorded
+    out.insert(out.end(), packets_.begin() + ptrdiff_t(next_),
+               packets_.begin() + ptrdiff_t(next_ + run));
+    next_ += run;
+    wanted -= run;
   }
   return loop_ || out.size() > before;
 }

@@ -18,6 +18,17 @@ static_assert(cardwin::kIrqAckHigh == cardwin::kIrqAckLow + 1, "a read of either
 
 constexpr uint8_t kNoTuner = cardwin::kTunerFittedId;  // anything but kTunerFitted says no tuner
 
+// Copies a run of the window. A driver reads a packet record (52 bytes) at a time: such a
+// run goes in two overlapping wide moves, where a copy of any length may start a slow loop.
+void CopyRun(uint8_t* out, const uint8_t* in, uint32_t count) {
+  if (count >= 32 && count <= 64) {
+    std::memcpy(out, in, 32);
+    std::memcpy(out + count - 32, in + count - 32, 32);
+    return;
+  }
+  std::memcpy(out, in, count);
+}
+
 }  // namespace
 
 Card::Card(const Settings& settings, air::Air air)
@@ -45,7 +56,7 @@ void Card::ReadBlock(uint32_t offset, uint8_t* out, uint32_t count) {
   while (count > 0) {
     const uint32_t at = offset & (cardwin::kSize - 1);
     const uint32_t run = std::min(count, cardwin::kSize - at);
-    std::memcpy(out, &memory_[at], run);
+    CopyRun(out, &memory_[at], run);
     if (at + run > cardwin::kIrqAckLow && at <= cardwin::kIrqAckHigh) unacknowledged_ = 0;
     out += run;
     offset += run;
@@ -196,9 +207,9 @@ bool Card::SliceField(int64_t field) {
   if (!tuned) return false;
   const air::FieldTime t{field * air::kFieldMicros,
                          settings_.bootLocalMicros + field * air::kFieldMicros};
-  const air::Field received = air_.Receive(*tuned, t);
-  if (!received.video) return false;
-  WriteSlots(memory_, received.packets, field);
+  air_.Receive(*tuned, t, received_);
+  if (!received_.video) return false;
+  WriteSlots(memory_, received_.packets, field);
   ++unacknowledged_;
   return true;
 }

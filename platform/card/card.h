@@ -83,6 +83,7 @@ class Card : public pc::IsaWindow {
   std::array<uint8_t, 0x1000> memory_{};
   Settings settings_;
   air::Air air_;
+  air::Field received_;  // the field being sliced, its storage kept from field to field
   Tuner tuner_;
   Phase phase_ = Phase::Reset;
 

@@ -2,10 +2,21 @@
 
 #include "card_window.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
 
 namespace card {
 namespace {
+
+// Every byte in the card's bit order, worked out once: the firmware turns two bytes of
+// every slot of every field.
+constexpr std::array<uint8_t, 256> kCardBitOrder = [] {
+  std::array<uint8_t, 256> table{};
+  for (int b = 0; b < 256; ++b) table[b] = cardwin::CardBitOrder(uint8_t(b));
+  return table;
+}();
 
 void WriteSlot(Window& memory, int slot, const TVornakPacket& record) {
   std::memcpy(&memory[cardwin::SlotAddress(slot)], &record, sizeof record);
@@ -21,20 +32,21 @@ TVornakPacket EmptyRecord() {
 }  // namespace
 
 void WriteSlots(Window& memory, const std::vector<air::Packet>& packets, int64_t field) {
-  for (int slot = 0; slot < cardwin::kSlotCount; ++slot) {
-    if (size_t(slot) >= packets.size()) {
-      WriteSlot(memory, slot, EmptyRecord());
-      continue;
-    }
-    TVornakPacket r{};
-    r.TVLineNum = cardwin::CardBitOrder(packets[slot].line);
+  const size_t filled = std::min(packets.size(), size_t(cardwin::kSlotCount));
+  for (size_t slot = 0; slot < filled; ++slot) {
+    // Straight into the slot, field by field, as the record lays them out.
+    uint8_t* r = &memory[cardwin::SlotAddress(int(slot))];
+    r[offsetof(TVornakPacket, TVLineNum)] = kCardBitOrder[packets[slot].line];
     // Frame position: 0 for the first field of a frame, 1 for the second.
-    r.FramePos = cardwin::CardBitOrder(uint8_t(field & 1));
-    r.Data0 = uint8_t(packets.size());  // packets sliced in this field
-    r.Data1 = uint8_t(field);           // field counter, low byte
-    std::memcpy(r.TTXPacket, packets[slot].bytes.data(), sizeof r.TTXPacket);
-    WriteSlot(memory, slot, r);
+    r[offsetof(TVornakPacket, FramePos)] = kCardBitOrder[field & 1];
+    r[offsetof(TVornakPacket, Data0)] = uint8_t(packets.size());  // packets sliced in this field
+    r[offsetof(TVornakPacket, Data1)] = uint8_t(field);           // field counter, low byte
+    std::memcpy(r + offsetof(TVornakPacket, TTXPacket), packets[slot].bytes.data(),
+                sizeof(TVornakPacket::TTXPacket));
+    std::memset(r + offsetof(TVornakPacket, DummyBytes), 0, sizeof(TVornakPacket::DummyBytes));
   }
+  for (size_t slot = filled; slot < size_t(cardwin::kSlotCount); ++slot)
+    WriteSlot(memory, int(slot), EmptyRecord());
 }
 
 void ClearSlots(Window& memory) {

@@ -23,7 +23,7 @@ bool KeepsPaceWithHost() {
   return Machine::Get().scheduler().KeepsPaceWithHost();
 }
 
-bool ThreadsRunAtOnce() {
+bool detail::ThreadsRunAtOnceJoining() {
   return Machine::Get().scheduler().ThreadsRunAtOnce();
 }
 

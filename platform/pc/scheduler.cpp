@@ -14,6 +14,8 @@ namespace pc::detail {
 [[gnu::tls_model("initial-exec")]] constinit thread_local ThreadRec* t_current_rec = nullptr;
 [[gnu::tls_model("initial-exec")]] constinit thread_local uint64_t t_current_gen = 0;
 [[gnu::tls_model("initial-exec")]] constinit thread_local LocalSlots* t_current_slots = nullptr;
+[[gnu::tls_model("initial-exec")]] constinit thread_local std::atomic<uint64_t>* t_turns_activity =
+    nullptr;
 
 namespace {
 
@@ -76,6 +78,7 @@ ThreadRec* Scheduler::JoinForeign(const std::string& name) {
   rec->foreign = true;
   SetCurrent(rec.get());
   t_current_gen = generation_;
+  t_turns_activity = nullptr;  // until the clock says its threads take turns
   if (name != "main" && !t_leave) {
     static thread_local ForeignLeave leave;
     t_leave = &leave;

@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -20,6 +19,7 @@
 #include "pc/baton.h"
 #include "pc/clock.h"
 #include "pc/fiber.h"
+#include "pc/stand_in_guard.h"
 #include "pc/thread_local_value.h"
 #include "pc/wait.h"
 
@@ -34,7 +34,6 @@ struct ThreadRec;
 
 // A timed wait: its deadline, then the order the waits began, then the thread.
 using TimerKey = std::tuple<int64_t, uint64_t, ThreadRec*>;
-using TimerSet = std::set<TimerKey>;
 
 struct ThreadRec {
   enum class State { Suspended, Ready, Running, Blocked, Ended };
@@ -60,7 +59,6 @@ struct ThreadRec {
   WaitQueue* queue = nullptr;  // what it waits on (nullptr: a sleep)
   int64_t deadline = kForever;
   uint64_t timer_seq = 0;
-  TimerSet::node_type spare_timer;  // the node of its last timed wait, for its next one
   bool timed_out = false;
   std::function<void()> body;
   std::thread os;  // wall clock
@@ -159,6 +157,9 @@ class Scheduler {
   // Marks `rec` ended and wakes those that join it (with the lock held).
   void EndLocked(ThreadRec* rec);
   std::string Describe(const ThreadRec& rec) const;
+  // On a clock whose threads take turns, as the calling thread joins: its guards count
+  // its platform calls here without asking the scheduler (pc/stand_in_guard.h).
+  void TakeTurnsOnThisThread() { t_turns_activity = &activity_; }
   static std::string Seconds(int64_t micros);
   static std::vector<ThreadRec*>& WaitersOf(WaitQueue& queue) { return queue.waiters_; }
   // Takes the first waiter off `queue`; nullptr when none waits.

@@ -35,6 +35,19 @@ class ThreadLocal {
  public:
   ThreadLocal() : key_(detail::NewThreadLocalKey()) {}
 
+  // The calling thread's value when it is a thread of the running machine; nullptr for
+  // another thread, which this does not make join the machine.
+  T* GetIfInMachine() {
+    detail::LocalSlots* slots = detail::t_current_slots;
+    if (!slots ||
+        detail::t_current_gen != detail::g_running_generation.load(std::memory_order_relaxed))
+      return nullptr;
+    if (key_ < slots->size())
+      if (void* value = (*slots)[key_].get()) [[likely]]
+        return static_cast<T*>(value);
+    return &Make();
+  }
+
   // The calling emulated thread's value, value-initialized on first use.
   T& Get() {
     if (detail::LocalSlots* slots = detail::t_current_slots;
@@ -42,12 +55,18 @@ class ThreadLocal {
         detail::t_current_gen == detail::g_running_generation.load(std::memory_order_relaxed))
       if (void* value = (*slots)[key_].get()) [[likely]]
         return *static_cast<T*>(value);
+    return Make();
+  }
+
+ private:
+  // A thread's first use, or one from outside the running machine: kept out of line, so
+  // that callers inline the usual case.
+  [[gnu::noinline]] T& Make() {
     std::shared_ptr<void>& slot = detail::CurrentThreadLocalSlot(key_);
     if (!slot) slot = std::make_shared<T>();
     return *static_cast<T*>(slot.get());
   }
 
- private:
   const size_t key_;
 };
 

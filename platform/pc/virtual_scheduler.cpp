@@ -1,6 +1,8 @@
 #include "pc/virtual_scheduler.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <string>
 
@@ -36,6 +38,7 @@ void VirtualScheduler::JoinAsMain() {
 }
 
 void VirtualScheduler::Admit(MachineLock& lock, ThreadRec* rec) {
+  TakeTurnsOnThisThread();
   if (!running_.load(std::memory_order_relaxed)) {
     rec->state = ThreadRec::State::Running;
     running_.store(rec, std::memory_order_release);
@@ -47,6 +50,10 @@ void VirtualScheduler::Admit(MachineLock& lock, ThreadRec* rec) {
 }
 
 bool VirtualScheduler::Wait(MachineLock& lock, WaitQueue* queue, int64_t deadline) {
+  return WaitFor(lock, queue, deadline, true);
+}
+
+bool VirtualScheduler::WaitFor(MachineLock& lock, WaitQueue* queue, int64_t deadline, bool relock) {
   Touch();
   ThreadRec* self = t_current_rec;
   if (!self || t_current_gen != generation_ || running_.load(std::memory_order_relaxed) != self)
@@ -61,30 +68,28 @@ bool VirtualScheduler::Wait(MachineLock& lock, WaitQueue* queue, int64_t deadlin
   if (deadline != kForever) {
     self->deadline = deadline;
     self->timer_seq = next_timer_seq_++;
-    // A thread's timer node is used again and again: no allocation per wait.
-    if (self->spare_timer.empty()) {
-      timers_.insert({deadline, self->timer_seq, self});
-    } else {
-      self->spare_timer.value() = {deadline, self->timer_seq, self};
-      timers_.insert(std::move(self->spare_timer));
-    }
+    const TimerKey key{deadline, self->timer_seq, self};
+    timers_.insert(std::upper_bound(timers_.begin(), timers_.end(), key, std::greater<>()), key);
     PublishQueues();
   }
-  SwitchAway(lock, self);
+  SwitchAway(lock, self, relock);
   return !self->timed_out;
 }
 
 void VirtualScheduler::Sleep(int64_t deadline) {
   MachineLock lock(mu_);
-  while (Now() < deadline) Wait(lock, nullptr, deadline);
+  while (Now() < deadline) {
+    if (!lock.owns_lock()) lock.lock();
+    WaitFor(lock, nullptr, deadline, false);
+  }
 }
 
-void VirtualScheduler::SwitchAway(MachineLock& lock, ThreadRec* self) {
+void VirtualScheduler::SwitchAway(MachineLock& lock, ThreadRec* self, bool relock) {
   ThreadRec* next = PickNext(false);
   if (next == self) return;
   lock.unlock();
   HandOff(self, next, false);
-  lock.lock();
+  if (relock) lock.lock();
 }
 
 void VirtualScheduler::HandOff(ThreadRec* self, ThreadRec* next, bool self_ends) {
@@ -116,9 +121,8 @@ ThreadRec* VirtualScheduler::PickNext(bool may_idle) {
     ready_.pop_front();
     PublishQueues();
   } else if (!timers_.empty()) {
-    TimerSet::node_type node = timers_.extract(timers_.begin());
-    auto [deadline, seq, rec] = node.value();
-    rec->spare_timer = std::move(node);
+    auto [deadline, seq, rec] = timers_.back();
+    timers_.pop_back();
     PublishQueues();
     if (deadline > now_.load(std::memory_order_relaxed))
       now_.store(deadline, std::memory_order_relaxed);
@@ -153,7 +157,8 @@ void VirtualScheduler::MakeReady(ThreadRec* rec) {
 
 void VirtualScheduler::DropTimer(ThreadRec* rec) {
   if (rec->deadline == kForever) return;
-  rec->spare_timer = timers_.extract({rec->deadline, rec->timer_seq, rec});
+  const TimerKey key{rec->deadline, rec->timer_seq, rec};
+  timers_.erase(std::lower_bound(timers_.begin(), timers_.end(), key, std::greater<>()));
   PublishQueues();
   rec->deadline = kForever;
 }
@@ -168,7 +173,7 @@ void VirtualScheduler::Notify(WaitQueue& queue, bool all) {
 
 void VirtualScheduler::PublishQueues() {
   ready_count_.store(ready_.size(), std::memory_order_release);
-  first_deadline_.store(timers_.empty() ? kForever : std::get<0>(*timers_.begin()),
+  first_deadline_.store(timers_.empty() ? kForever : std::get<0>(timers_.back()),
                         std::memory_order_release);
 }
 
@@ -188,7 +193,7 @@ void VirtualScheduler::Poll() {
     }
   }
   MachineLock lock(mu_);
-  Wait(lock, nullptr, now_.load(std::memory_order_relaxed) + kPollStepMicros);
+  WaitFor(lock, nullptr, now_.load(std::memory_order_relaxed) + kPollStepMicros, false);
 }
 
 void VirtualScheduler::Start(ThreadRec* rec, bool suspended) {

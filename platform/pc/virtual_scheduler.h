@@ -10,6 +10,7 @@
 #pragma once
 
 #include <deque>
+#include <vector>
 
 #include "pc/host_fiber.h"
 #include "pc/scheduler.h"
@@ -44,7 +45,10 @@ class VirtualScheduler final : public Scheduler {
   // runs again, or at once when `self_ends`.
   void HandOff(ThreadRec* self, ThreadRec* next, bool self_ends);
   [[noreturn]] static void FiberEntry();
-  void SwitchAway(MachineLock& lock, ThreadRec* self);
+  // Wait, and with `relock` false for a caller that once it runs again needs the lock no
+  // more (a sleep, a poll): the lock is then released, and not taken again for nothing.
+  bool WaitFor(MachineLock& lock, WaitQueue* queue, int64_t deadline, bool relock);
+  void SwitchAway(MachineLock& lock, ThreadRec* self, bool relock);
   // Picks the next thread to run and marks it running; nullptr only when `may_idle` and no
   // thread could ever run again.
   ThreadRec* PickNext(bool may_idle);
@@ -59,7 +63,9 @@ class VirtualScheduler final : public Scheduler {
   std::atomic<ThreadRec*> running_{nullptr};
   uint64_t next_timer_seq_ = 0;
   std::deque<ThreadRec*> ready_;
-  TimerSet timers_;
+  // The timed waits, latest first: a machine has a few threads, and the earliest, which
+  // time jumps to, comes off the end. The storage stays, so a wait allocates nothing.
+  std::vector<TimerKey> timers_;
   std::atomic<size_t> ready_count_{0};
   std::atomic<int64_t> first_deadline_{kForever};
   HostFiber host_;

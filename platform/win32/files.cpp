@@ -27,6 +27,7 @@ namespace {
 using win32::detail::Fail;
 using win32::detail::Handles;
 using win32::detail::OpenHandle;
+using win32::detail::TransferTarget;
 
 // Windows paths on the host: a backslash separates folders, and names match in any case.
 std::string HostPath(const char* name) {
@@ -146,8 +147,11 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD dispos
 }
 
 // The checks every transfer begins with; ERROR_SUCCESS when it may go on.
-DWORD StartTransfer(HANDLE h, LPDWORD done, LPOVERLAPPED overlapped, OpenHandle* handle) {
-  if (!Handles().Get(h, handle) || handle->waitable) return ERROR_INVALID_HANDLE;
+// `*handle` is what the handle goes to, good until the thread's next transfer.
+DWORD StartTransfer(HANDLE h, LPDWORD done, LPOVERLAPPED overlapped, TransferTarget& spare,
+                    const TransferTarget** handle) {
+  *handle = win32::detail::TransferTargetOf(h, spare);
+  if (!*handle) return ERROR_INVALID_HANDLE;
   if (overlapped)
     pc::Unsupported("kernel32", "overlapped I/O", "transfers with an OVERLAPPED are not supported");
   if (overlapped || !done) return ERROR_INVALID_PARAMETER;
@@ -213,9 +217,11 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
 
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
                      LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
-  OpenHandle handle;
-  if (DWORD error = StartTransfer(hFile, lpNumberOfBytesRead, lpOverlapped, &handle))
+  TransferTarget spare;
+  const TransferTarget* target;
+  if (DWORD error = StartTransfer(hFile, lpNumberOfBytesRead, lpOverlapped, spare, &target))
     return Fail(error);
+  const TransferTarget& handle = *target;
   if (handle.device) {
     DWORD error = handle.device->Read(lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead);
     pc::Poll();  // a driver read never waits: programs poll with it
@@ -230,9 +236,11 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                       LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
-  OpenHandle handle;
-  if (DWORD error = StartTransfer(hFile, lpNumberOfBytesWritten, lpOverlapped, &handle))
+  TransferTarget spare;
+  const TransferTarget* target;
+  if (DWORD error = StartTransfer(hFile, lpNumberOfBytesWritten, lpOverlapped, spare, &target))
     return Fail(error);
+  const TransferTarget& handle = *target;
   if (handle.device)
     return Result(handle.device->Write(lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten));
   if (!handle.can_write) return Fail(ERROR_ACCESS_DENIED);
@@ -312,9 +320,11 @@ DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
 BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer,
                             DWORD nInBufferSize, LPVOID lpOutBuffer, DWORD nOutBufferSize,
                             LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped) {
-  OpenHandle handle;
-  if (DWORD error = StartTransfer(hDevice, lpBytesReturned, lpOverlapped, &handle))
+  TransferTarget spare;
+  const TransferTarget* target;
+  if (DWORD error = StartTransfer(hDevice, lpBytesReturned, lpOverlapped, spare, &target))
     return Fail(error);
+  const TransferTarget& handle = *target;
   if (!handle.device) return Fail(ERROR_INVALID_FUNCTION);
   DWORD error = handle.device->Control(dwIoControlCode, lpInBuffer, nInBufferSize, lpOutBuffer,
                                        nOutBufferSize, lpBytesReturned);

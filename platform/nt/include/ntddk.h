@@ -465,10 +465,17 @@ NTKERNELAPI NTSTATUS NTAPI RtlQueryRegistryValues(ULONG RelativeTo, PCWSTR Path,
                                                   PRTL_QUERY_REGISTRY_TABLE QueryTable,
                                                   PVOID Context, PVOID Environment);
 
-/* ---- Executive: interlocked operations, each a full barrier ---- */
-NTKERNELAPI LONG NTAPI InterlockedExchange(LONG volatile* Target, LONG Value);
-NTKERNELAPI LONG NTAPI InterlockedCompareExchange(LONG volatile* Destination, LONG Exchange,
-                                                  LONG Comparand);
+/* ---- Executive: interlocked operations, each a full barrier ----
+   The compiler's own: one locked instruction each, inline in the driver. */
+static inline LONG InterlockedExchange(LONG volatile* Target, LONG Value) {
+  return __atomic_exchange_n(Target, Value, __ATOMIC_SEQ_CST);
+}
+static inline LONG InterlockedCompareExchange(LONG volatile* Destination, LONG Exchange,
+                                              LONG Comparand) {
+  __atomic_compare_exchange_n(Destination, &Comparand, Exchange, 0, __ATOMIC_SEQ_CST,
+                              __ATOMIC_SEQ_CST);
+  return Comparand;
+}
 
 /* ---- Executive: pool ---- */
 NTKERNELAPI PVOID NTAPI ExAllocatePoolWithTag(POOL_TYPE PoolType, SIZE_T NumberOfBytes, ULONG Tag);

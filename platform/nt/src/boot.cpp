@@ -29,10 +29,6 @@ namespace {
 
 constexpr const char* kServicesKey = "hkey_local_machine\\system\\currentcontrolset\\services\\";
 
-// Per emulated thread: in virtual mode the platform's threads share one host thread.
-pc::ThreadLocal<DriverImage*> t_driver;
-pc::ThreadLocal<KIRQL> t_irql;  // PASSIVE_LEVEL (0) until raised
-
 // "\SystemRoot\System32\drivers\x.sys" and "System32\drivers\x.sys" lie in the
 // profile's system folder; anything else is a path of the host.
 std::string ImageFile(const std::string& image_path) {
@@ -198,22 +194,7 @@ std::u16string Widen(const std::string& text) {
   return out;
 }
 
-DriverImage* CurrentDriver() {
-  return t_driver.Get();
-}
-DriverImage*& CurrentDriverSlot() {
-  return t_driver.Get();
-}
-
-KIRQL CurrentIrql() {
-  return t_irql.Get();
-}
-void SetIrql(KIRQL irql) {
-  t_irql.Get() = irql;
-}
-KIRQL& CurrentIrqlSlot() {
-  return t_irql.Get();
-}
+pc::ThreadLocal<KernelThread> t_kernel_thread;
 
 void Trace(const char* format, ...) {
   if (!pc::Tracing("nt")) return;

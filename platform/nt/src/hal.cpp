@@ -26,30 +26,33 @@ const Mapping* FindMapping(Kernel& k, uintptr_t address, size_t count) {
 }
 
 // Where a register access goes: into the card's window the mapping knows, or, when it knows
-// none or the bus changed since, to a bus address.
+// none or the bus changed since, to a bus address; nowhere when no window is mapped there.
 struct RegisterPlace {
   pc::IsaWindow* window = nullptr;
   uint32_t address = 0;  // in the window, else on the bus
+  bool mapped = false;
 };
 
-// The register at `reg`; a finding when the address lies in no mapped window.
-bool Locate(Kernel& k, volatile UCHAR* reg, size_t count, RegisterPlace* out) {
+[[gnu::cold, gnu::noinline]] void OutsideEveryWindow(volatile UCHAR* reg, size_t count) {
+  char text[128];
+  std::snprintf(text, sizeof text, "register access of %zu bytes at %p outside every mapped window",
+                count, (void*)reg);
+  Finding(text);
+}
+
+// The register at `reg`; a finding when the address lies in no mapped window. A driver's
+// interrupt routine makes dozens of these a field, so the look goes inline.
+inline RegisterPlace Locate(Kernel& k, volatile UCHAR* reg, size_t count) {
   const auto address = reinterpret_cast<uintptr_t>(reg);
   const Mapping* m = FindMapping(k, address, count);
-  if (!m) {
-    char text[128];
-    std::snprintf(text, sizeof text,
-                  "register access of %zu bytes at %p outside every mapped window", count,
-                  (void*)reg);
-    Finding(text);
-    return false;
+  if (!m) [[unlikely]] {
+    OutsideEveryWindow(reg, count);
+    return {};
   }
   const auto into = uint32_t(address - m->va);
-  if (m->window && m->layout == k.bus->Layout())
-    *out = {m->window, m->window_offset + into};
-  else
-    *out = {nullptr, m->physical + into};
-  return true;
+  if (m->window && m->layout == k.bus->Layout()) [[likely]]
+    return {m->window, m->window_offset + into, true};
+  return {nullptr, m->physical + into, true};
 }
 
 // An interrupt on a line that no driver ever connected is lost; the first one is said on
@@ -82,9 +85,10 @@ void ServiceInterrupt(Kernel& k, int line) {
     SayUnhandled(k, line);
     return;
   }
-  AtIrql at(interrupt->irql);
+  KernelThread& self = CurrentKernelThread();
+  AtIrql at(self.irql, interrupt->irql);
   const pc::StandInGuard guard(interrupt->lock);
-  CallingDriver calling(interrupt->driver);
+  CallingDriver calling(self.driver, interrupt->driver);
   interrupt->routine(interrupt, interrupt->context);
 }
 
@@ -193,15 +197,15 @@ NTKERNELAPI VOID NTAPI MmUnmapIoSpace(PVOID BaseAddress, SIZE_T NumberOfBytes) {
 
 NTKERNELAPI UCHAR NTAPI READ_REGISTER_UCHAR(volatile UCHAR* Register) {
   Kernel& k = K();
-  RegisterPlace r;
-  if (!Locate(k, Register, 1, &r)) return 0xFF;
+  const RegisterPlace r = Locate(k, Register, 1);
+  if (!r.mapped) return 0xFF;
   return r.window ? r.window->Read(r.address) : k.bus->Read8(r.address);
 }
 
 NTKERNELAPI VOID NTAPI WRITE_REGISTER_UCHAR(volatile UCHAR* Register, UCHAR Value) {
   Kernel& k = K();
-  RegisterPlace r;
-  if (!Locate(k, Register, 1, &r)) return;
+  const RegisterPlace r = Locate(k, Register, 1);
+  if (!r.mapped) return;
   if (r.window)
     r.window->Write(r.address, Value);
   else
@@ -211,8 +215,8 @@ NTKERNELAPI VOID NTAPI WRITE_REGISTER_UCHAR(volatile UCHAR* Register, UCHAR Valu
 NTKERNELAPI VOID NTAPI READ_REGISTER_BUFFER_UCHAR(volatile UCHAR* Register, PUCHAR Buffer,
                                                   ULONG Count) {
   Kernel& k = K();
-  RegisterPlace r;
-  if (!Locate(k, Register, Count, &r))
+  const RegisterPlace r = Locate(k, Register, Count);
+  if (!r.mapped)
     memset(Buffer, 0xFF, Count);
   else if (r.window)
     r.window->ReadBlock(r.address, Buffer, Count);
@@ -223,8 +227,8 @@ NTKERNELAPI VOID NTAPI READ_REGISTER_BUFFER_UCHAR(volatile UCHAR* Register, PUCH
 NTKERNELAPI VOID NTAPI WRITE_REGISTER_BUFFER_UCHAR(volatile UCHAR* Register, PUCHAR Buffer,
                                                    ULONG Count) {
   Kernel& k = K();
-  RegisterPlace r;
-  if (!Locate(k, Register, Count, &r)) return;
+  const RegisterPlace r = Locate(k, Register, Count);
+  if (!r.mapped) return;
   if (r.window)
     r.window->WriteBlock(r.address, Buffer, Count);
   else
@@ -288,9 +292,10 @@ NTKERNELAPI VOID NTAPI IoDisconnectInterrupt(PKINTERRUPT InterruptObject) {
 NTKERNELAPI BOOLEAN NTAPI KeSynchronizeExecution(PKINTERRUPT Interrupt,
                                                  PKSYNCHRONIZE_ROUTINE SynchronizeRoutine,
                                                  PVOID SynchronizeContext) {
-  if (CurrentIrql() > Interrupt->synchronize_irql)
+  KIRQL& irql = CurrentIrqlSlot();
+  if (irql > Interrupt->synchronize_irql)
     Finding("KeSynchronizeExecution above the interrupt's IRQL");
-  AtIrql at(Interrupt->synchronize_irql);
+  AtIrql at(irql, Interrupt->synchronize_irql);
   const pc::StandInGuard guard(Interrupt->lock);
   return SynchronizeRoutine(SynchronizeContext);
 }

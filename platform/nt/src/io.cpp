@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "pc/devices.h"
+#include "pc/stand_in_guard.h"
 #include "state.h"
 
 namespace nt::detail {
@@ -32,7 +33,7 @@ enum Win32Code : uint32_t {
 };
 
 // The Win32 error code of a status (RtlNtStatusToDosError).
-uint32_t Win32Error(NTSTATUS status) {
+uint32_t Win32ErrorOf(NTSTATUS status) {
   switch (uint32_t(status)) {
     case 0x00000000:
       return kSuccess;
@@ -69,6 +70,11 @@ uint32_t Win32Error(NTSTATUS status) {
     default:
       return NT_SUCCESS(status) ? kSuccess : kMessageNotFound;
   }
+}
+
+// Most requests succeed: that answer goes inline.
+inline uint32_t Win32Error(NTSTATUS status) {
+  return status == STATUS_SUCCESS ? kSuccess : Win32ErrorOf(status);
 }
 
 bool IsError(NTSTATUS status) {
@@ -112,13 +118,21 @@ class SystemBuffer {
   uint8_t* data_ = nullptr;
 };
 
+// All zero, as a new request starts; reached through a pointer the compiler does not
+// follow, so that a new request is a copy of it (see Request).
+const IRP kBlankIrp{};
+const IRP* volatile g_blank_irp = &kBlankIrp;
+
 // One request with its single stack location, built on the caller's stack.
 struct Request {
-  IRP irp{};
+  IRP irp;
   IO_STACK_LOCATION stack{};
   IrpRecord record;
 
   Request(PDEVICE_OBJECT device, UCHAR major, PVOID file) {
+    // A blank request is copied rather than cleared: a program sends one per packet, and
+    // a copy of a few dozen bytes goes in wide moves where a clear may take a slow loop.
+    std::memcpy(&irp, g_blank_irp, sizeof irp);
     irp.Type = 6;
     irp.Size = sizeof(IRP);
     irp.StackCount = 1;
@@ -135,16 +149,18 @@ struct Request {
 NTSTATUS Call(DeviceRec& device, Request& r) {
   PDEVICE_OBJECT object = device.object;
   PDRIVER_DISPATCH routine = object->DriverObject->MajorFunction[r.stack.MajorFunction];
-  if (CurrentIrql() != PASSIVE_LEVEL) Finding("a request sent above PASSIVE_LEVEL");
+  KernelThread& self = CurrentKernelThread();
+  KIRQL& irql = self.irql;
+  if (irql != PASSIVE_LEVEL) Finding("a request sent above PASSIVE_LEVEL");
   r.irp.IoStatus.Status = STATUS_PENDING;
   NTSTATUS status;
   {
-    CallingDriver calling(device.driver);
+    CallingDriver calling(self.driver, device.driver);
     status = routine(object, &r.irp);
   }
-  if (CurrentIrql() != PASSIVE_LEVEL) {
+  if (irql != PASSIVE_LEVEL) {
     Finding("a dispatch routine returned above PASSIVE_LEVEL");
-    SetIrql(PASSIVE_LEVEL);
+    irql = PASSIVE_LEVEL;
   }
   if (status == STATUS_PENDING) {
     if (!(r.stack.Control & SL_PENDING_RETURNED))
@@ -315,6 +331,15 @@ using namespace nt::detail;
 
 namespace {
 
+// Counts a completion and returns the count before it. Where threads take turns, one
+// runs at a time, and a plain count does without a locked instruction per request.
+int CountCompletion(std::atomic<int>& completions) {
+  if (pc::ThreadsRunAtOnce()) return completions.fetch_add(1);
+  const int before = completions.load(std::memory_order_relaxed);
+  completions.store(before + 1, std::memory_order_relaxed);
+  return before;
+}
+
 DeviceRec* RecordOf(PDEVICE_OBJECT device) {
   // The device object is the first thing in its record's storage.
   Kernel& k = K();
@@ -342,7 +367,7 @@ NTKERNELAPI VOID NTAPI IoCompleteRequest(PIRP Irp, CCHAR PriorityBoost) {
   (void)PriorityBoost;
   CheckIrql("IoCompleteRequest", DISPATCH_LEVEL);
   auto* record = static_cast<IrpRecord*>(Irp->KernelPrivate);
-  if (record->completions.fetch_add(1) != 0) {
+  if (CountCompletion(record->completions) != 0) {
     Finding("a request completed twice");
     return;
   }
@@ -354,7 +379,8 @@ NTKERNELAPI VOID NTAPI IoCompleteRequest(PIRP Irp, CCHAR PriorityBoost) {
     record->done = true;
     K().io_done.NotifyAll();
   } else {
-    record->done = true;
+    // Read by the caller on its own thread once the dispatch routine returns.
+    record->done.store(true, std::memory_order_release);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "pc/clock.h"
+#include "pc/stand_in_guard.h"
 #include "state.h"
 
 namespace nt::detail {
@@ -16,7 +17,7 @@ void RunDpcs(Kernel& k) {
     {
       pc::MachineLock lock = pc::LockMachine();
       k.dpc_wake.WaitUntil(lock, pc::kForever, [&] {
-        std::lock_guard<std::mutex> guard(k.dpc_mu);
+        const pc::StandInGuard guard(k.dpc_mu);
         return k.stopping.load() || !k.dpcs.empty();
       });
     }
@@ -78,12 +79,12 @@ IoTimerRec* TimerOf(PDEVICE_OBJECT device) {
 }  // namespace
 
 void RunQueuedDpcs(Kernel& k) {
-  std::lock_guard<std::mutex> running(k.dpc_run_mu);
+  const pc::StandInGuard running(k.dpc_run_mu);
   for (;;) {
     PKDPC dpc;
     PVOID a1, a2;
     {
-      std::lock_guard<std::mutex> guard(k.dpc_mu);
+      const pc::StandInGuard guard(k.dpc_mu);
       if (k.dpcs.empty()) return;
       dpc = k.dpcs.front();
       k.dpcs.pop_front();
@@ -169,7 +170,7 @@ NTKERNELAPI BOOLEAN NTAPI KeInsertQueueDpc(PKDPC Dpc, PVOID SystemArgument1,
                                            PVOID SystemArgument2) {
   Kernel& k = K();
   {
-    std::lock_guard<std::mutex> guard(k.dpc_mu);
+    const pc::StandInGuard guard(k.dpc_mu);
     if (Dpc->Lock) return FALSE;
     Dpc->Lock = 1;
     Dpc->SystemArgument1 = SystemArgument1;

@@ -20,6 +20,7 @@
 #include "pc/part.h"
 #include "pc/published_table.h"
 #include "pc/thread.h"
+#include "pc/thread_local_value.h"
 #include "pc/wait.h"
 
 namespace nt::detail {
@@ -167,6 +168,7 @@ struct InterruptLines {
 
 // Kernel: the DPC queue and the thread that drains it.
 struct DpcQueue {
+  // Through pc::StandInGuard: only emulated threads queue and run DPCs.
   std::mutex dpc_mu;  // the DPC queue
   std::deque<PKDPC> dpcs;
   std::mutex dpc_run_mu;  // held while DPC routines run: one at a time, as on one processor
@@ -237,15 +239,33 @@ std::string Narrow(PCUNICODE_STRING text);
 std::string Narrow(const std::u16string& text);
 std::u16string Widen(const std::string& text);
 
+// What the kernel keeps per emulated thread (in virtual mode the platform's threads share
+// one host thread). Every call into a driver and most kernel calls ask for it, so the look
+// goes inline, and a thread's values stay where they are for its life, so a caller that
+// needs both looks them up once.
+struct KernelThread {
+  KIRQL irql = PASSIVE_LEVEL;
+  DriverImage* driver = nullptr;  // whose code the thread runs
+};
+extern pc::ThreadLocal<KernelThread> t_kernel_thread;
+inline KernelThread& CurrentKernelThread() {
+  return t_kernel_thread.Get();
+}
+
 // The driver whose code the calling thread runs (set around every call into a driver).
-DriverImage* CurrentDriver();
-// The calling thread's current driver, where it is kept. A thread's values stay where
-// they are for its life, so a guard that changes one on entry and restores it on exit
-// looks it up once.
-DriverImage*& CurrentDriverSlot();
+inline DriverImage* CurrentDriver() {
+  return CurrentKernelThread().driver;
+}
+// The calling thread's current driver, where it is kept: a guard that changes it on entry
+// and restores it on exit looks it up once.
+inline DriverImage*& CurrentDriverSlot() {
+  return CurrentKernelThread().driver;
+}
 class CallingDriver {
  public:
-  explicit CallingDriver(DriverImage* driver) : slot_(CurrentDriverSlot()), saved_(slot_) {
+  explicit CallingDriver(DriverImage* driver) : CallingDriver(CurrentDriverSlot(), driver) {}
+  // For a caller that has looked the slot up already.
+  CallingDriver(DriverImage*& slot, DriverImage* driver) : slot_(slot), saved_(slot_) {
     slot_ = driver;
   }
   ~CallingDriver() { slot_ = saved_; }
@@ -257,13 +277,21 @@ class CallingDriver {
   DriverImage* saved_;
 };
 
-// IRQL of the calling thread.
-KIRQL CurrentIrql();
-void SetIrql(KIRQL irql);
-KIRQL& CurrentIrqlSlot();
+// IRQL of the calling thread, and where it is kept (which stays for the thread's life).
+inline KIRQL& CurrentIrqlSlot() {
+  return CurrentKernelThread().irql;
+}
+inline KIRQL CurrentIrql() {
+  return CurrentIrqlSlot();
+}
+inline void SetIrql(KIRQL irql) {
+  CurrentIrqlSlot() = irql;
+}
 class AtIrql {
  public:
-  explicit AtIrql(KIRQL irql) : slot_(CurrentIrqlSlot()), saved_(slot_) { slot_ = irql; }
+  explicit AtIrql(KIRQL irql) : AtIrql(CurrentIrqlSlot(), irql) {}
+  // For a caller that has looked the slot up already.
+  AtIrql(KIRQL& slot, KIRQL irql) : slot_(slot), saved_(slot_) { slot_ = irql; }
   ~AtIrql() { slot_ = saved_; }
   AtIrql(const AtIrql&) = delete;
   AtIrql& operator=(const AtIrql&) = delete;
@@ -277,7 +305,11 @@ class AtIrql {
 void Finding(const std::string& what);
 // A finding when the caller of `routine` runs above `highest` (PASSIVE_LEVEL or
 // DISPATCH_LEVEL), the highest IRQL at which NT allows the call.
-void CheckIrql(const char* routine, KIRQL highest);
+void IrqlTooHigh(const char* routine, KIRQL highest);
+inline void CheckIrql(const char* routine, KIRQL highest) {
+  if (CurrentIrql() > highest) [[unlikely]]
+    IrqlTooHigh(routine, highest);
+}
 // Checks run when a driver's start-up failed or it was unloaded: nothing of it remains.
 void VerifyNothingLeft(DriverImage& driver, const char* when);
 

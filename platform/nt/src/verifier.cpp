@@ -35,8 +35,7 @@ void Unsupported(const char* routine, const std::string& what) {
   pc::Unsupported("ntoskrnl", routine, what);
 }
 
-void CheckIrql(const char* routine, KIRQL highest) {
-  if (CurrentIrql() <= highest) return;
+void IrqlTooHigh(const char* routine, KIRQL highest) {
   Finding(std::string(routine) +
           (highest == PASSIVE_LEVEL ? " above PASSIVE_LEVEL" : " above DISPATCH_LEVEL"));
 }

@@ -95,6 +95,30 @@ TEST(Files, WriteReadAndTheErrorsOfOpeningAndDeleting) {
             static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+// A program reads through the same handle again and again; a handle value that comes
+// again (the next machine numbers its handles afresh) reads the file it now stands for.
+TEST(Files, AHandleValueUsedAgainReadsItsOwnFile) {
+  HANDLE first = nullptr;
+  for (const std::string text : {"first machine", "second machine"}) {
+    VirtualMachine vm;
+    const std::string file = WinPath(vm, "page.txt");
+    std::ofstream(vm.Path("page.txt")) << text;
+    HANDLE h = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    if (!first) first = h;
+    EXPECT_EQ(h, first);
+    char buffer[32] = {};
+    DWORD done = 0;
+    ASSERT_TRUE(ReadFile(h, buffer, 5, &done, nullptr));
+    ASSERT_TRUE(ReadFile(h, buffer + 5, sizeof buffer - 5, &done, nullptr));
+    EXPECT_EQ(std::string(buffer), text);
+    ASSERT_TRUE(CloseHandle(h));
+    EXPECT_EQ(ErrorOf(ReadFile(h, buffer, 1, &done, nullptr)),
+              static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  }
+}
+
 // The place in a file moves from its start, the place or its end, and the end follows the
 // place; a file's attributes tell a folder from a file.
 TEST(Files, PlaceSizeAndAttributes) {
