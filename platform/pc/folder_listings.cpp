@@ -144,10 +144,21 @@ class Listings {
         Forget(i);
       } else {
         if (notice.mask & kEntryAdded) listing.Add(name);
-        if (notice.mask & kEntryGone) listing.Remove(name);
+        if ((notice.mask & kEntryGone) && !StillStands(listing, notice.mask, name))
+          listing.Remove(name);
         ++i;
       }
     }
+  }
+
+  // Whether the entry a notice says went away is there all the same: two names exchanged
+  // in one step are told as two moves, each name moved away and then back, and only the
+  // folder can tell that from two renames. A deletion needs no look.
+  static bool StillStands(const Listing& listing, uint32_t mask, const std::string& name) {
+    if (!(mask & IN_MOVED_FROM)) return false;
+    const std::string path = (listing.folder.empty() ? "." : listing.folder) + "/" + name;
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
   }
 
   // The listing of `folder`, when it is remembered and the folder is still the one it lists.
