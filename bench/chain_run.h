@@ -24,8 +24,7 @@
 
 namespace benchchain {
 
-inline const std::string kRecording =
-    std::string(BENCH_TEST_DATA) + "/bbc1-ceefax-2006-01-22.t42";
+inline const std::string kRecording = std::string(BENCH_TEST_DATA) + "/bbc1-ceefax-2006-01-22.t42";
 inline constexpr int64_t kPacketsPerMinute = 60 * 50 * 16;
 
 inline std::string RecordingBytes() {
@@ -110,8 +109,8 @@ inline void ZvbiCache(const std::string& bytes, int minutes, Run& run) {
 inline void PrintBesideZvbi(const char* what, const Run& ours, const Run& zvbi, double most) {
 #ifdef HAVE_ZVBI
   const double times = zvbi.Rate() / ours.Rate();
-  std::printf("  %-44s %7.2f M packets/s  %s %.1f times its processor time", "libzvbi's page cache, same packets:",
-              zvbi.Rate() / 1e6, what, times);
+  std::printf("  %-44s %7.2f M packets/s  %s %.1f times its processor time",
+              "libzvbi's page cache, same packets:", zvbi.Rate() / 1e6, what, times);
   if (most > 0) std::printf("  target <= %.0f: %s", most, times <= most ? "met" : "not met");
   std::printf("\n");
 #else
