@@ -65,6 +65,8 @@ struct Listing {
   uint64_t lastAsked = 0;
   // The entries by their folded names.
   std::unordered_map<std::string, std::vector<std::string>> names;
+  // The name the folder's latest notice moved in, if it moved one in.
+  std::string movedIn;
 
   void Add(const std::string& name) {
     std::vector<std::string>& same = names[Folded(name)];
@@ -146,16 +148,17 @@ class Listings {
         if (notice.mask & kEntryAdded) listing.Add(name);
         if ((notice.mask & kEntryGone) && !StillStands(listing, notice.mask, name))
           listing.Remove(name);
+        listing.movedIn = notice.mask & IN_MOVED_TO ? name : std::string();
         ++i;
       }
     }
   }
 
   // Whether the entry a notice says went away is there all the same: two names exchanged
-  // in one step are told as two moves, each name moved away and then back, and only the
-  // folder can tell that from two renames. A deletion needs no look.
+  // in one step are told as two moves, the second moving away the name the first moved in,
+  // and only the folder can tell that from two renames. Other notices need no look.
   static bool StillStands(const Listing& listing, uint32_t mask, const std::string& name) {
-    if (!(mask & IN_MOVED_FROM)) return false;
+    if (!(mask & IN_MOVED_FROM) || name != listing.movedIn) return false;
     const std::string path = (listing.folder.empty() ? "." : listing.folder) + "/" + name;
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;

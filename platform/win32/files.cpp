@@ -108,17 +108,28 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD dispos
     default:
       return FailHandle(ERROR_INVALID_PARAMETER);
   }
-  struct stat before;
-  const bool existed = ::stat(path.c_str(), &before) == 0;
-  // A folder does not open as a file; a FIFO or a device of the host would block the open
-  // or feed the program without end, and Windows has no such files. The user learns which.
-  if (existed && !S_ISREG(before.st_mode)) {
-    std::fprintf(stderr, "kernel32: %s: %s\n", path.c_str(),
-                 pc::NotAFile(path, UINT64_MAX).c_str());
-    return FailHandle(ERROR_ACCESS_DENIED);
+  // A file that may be created is first made anew, as a page file's pending file nearly
+  // always is: what the open makes was not there before, so it needs no look first.
+  int fd = -1;
+  bool existed = false;
+  if (flags & O_CREAT) {
+    fd = ::open(path.c_str(), flags | O_EXCL, 0644);
+    if (fd < 0 && errno != EEXIST) return FailHandle(ErrorFromErrno(errno, path));
   }
-  int fd = ::open(path.c_str(), flags, 0644);
-  if (fd < 0) return FailHandle(ErrorFromErrno(errno, path));
+  if (fd < 0) {
+    struct stat before;
+    existed = ::stat(path.c_str(), &before) == 0;
+    // A folder does not open as a file; a FIFO or a device of the host would block the
+    // open or feed the program without end, and Windows has no such files. The user
+    // learns which.
+    if (existed && !S_ISREG(before.st_mode)) {
+      std::fprintf(stderr, "kernel32: %s: %s\n", path.c_str(),
+                   pc::NotAFile(path, UINT64_MAX).c_str());
+      return FailHandle(ERROR_ACCESS_DENIED);
+    }
+    fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) return FailHandle(ErrorFromErrno(errno, path));
+  }
   // A file opened sharing nothing is held against every other such open, in this program
   // or another, until its handle closes (or the program ends). Opens that share are not
   // checked against it: no program of the suite opens a file that way where another holds
