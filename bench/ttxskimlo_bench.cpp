@@ -94,9 +94,20 @@ double HourOfRecording(const char* folder, const std::string& outputDir, double 
   return cpu;
 }
 
+// libzvbi's page cache on the hour's packets, the best of three; nothing without the
+// library.
+benchchain::Run Zvbi() {
+  benchchain::Run best;
+#ifdef HAVE_ZVBI
+  const std::string bytes = benchchain::RecordingBytes();
+  best = benchchain::Best(3, [&](benchchain::Run& run) { benchchain::ZvbiCache(bytes, 60, run); });
+#endif
+  return best;
+}
+
 // MAGAZINES=auto, the best of three hours, beside the whole chain in the same mode (also
 // the best of three): the program is to keep at least 0.8 of the chain's rate.
-void AutoBesideChain(double floor) {
+void AutoBesideChain(double floor, const benchchain::Run& zvbi) {
   const benchchain::Run chain = benchchain::Best(
       3, [](benchchain::Run& run) { benchchain::WholeChain(60, TMagazineMode::Auto, run); });
   benchfloor::PrintRate("whole chain, MAGAZINES=auto:", chain.Rate(), 0, floor);
@@ -110,6 +121,8 @@ void AutoBesideChain(double floor) {
   std::printf("  %-44s %7.2f M packets/s  %.2f times the chain's  target >= 0.8: %s\n",
               "the program's best, MAGAZINES=auto:", rate / 1e6, rate / chain.Rate(),
               rate >= 0.8 * chain.Rate() ? "met" : "not met");
+  benchchain::PrintBesideZvbi("the program takes",
+                              {.packets = 3600.0 * kPacketsPerSecond, .cpu = best}, zvbi, 0);
 }
 
 // The processor time of a process so far, in seconds.
@@ -128,7 +141,7 @@ double CpuSeconds(pid_t pid) {
   return double(utime + stime) / sysconf(_SC_CLK_TCK);
 }
 
-void MinuteLive(double floor) {
+void MinuteLive(double floor, const benchchain::Run& zvbi) {
   capturetest::ProgramSetup setup({}, "real",
                                   "[GENERAL]\nOUTPUTDIR=%PAGES%\n[VARS]\nFREQUENCE=49.75\n");
   const pid_t pid = setup.Start({"--run-for", "120"});
@@ -148,6 +161,9 @@ void MinuteLive(double floor) {
   std::printf("  %-20s target below 1 %% of a core: %s  floor %.5f %% (parity of %d packets/s)\n",
               "", 100 * used / wall < 1 ? "met" : "not met", 100.0 * kPacketsPerSecond / floor,
               kPacketsPerSecond);
+  if (zvbi.Rate() > 0)
+    std::printf("  %-20s libzvbi's page cache at its rate on the recording: %.5f %% of a core\n",
+                "", 100.0 * kPacketsPerSecond / zvbi.Rate());
 }
 
 }  // namespace
@@ -180,8 +196,9 @@ int main(int argc, char** argv) {
       benchfloor::ParityFloor(benchchain::RecordingBytes(), 3600 * kPacketsPerSecond);
   // The programs' folders, their page files among them, go to the build folder.
   setenv("TMPDIR", BENCH_BUILD_DIR, 1);
+  const benchchain::Run zvbi = Zvbi();
   if (only == "--live") {
-    MinuteLive(floor);
+    MinuteLive(floor, zvbi);
     return 0;
   }
   std::printf(
@@ -192,7 +209,7 @@ int main(int argc, char** argv) {
     WithAndWithoutPictures(floor);
     return 0;
   }
-  AutoBesideChain(floor);
+  AutoBesideChain(floor, zvbi);
   if (only == "--auto") return 0;
   HourOfRecording("MAGAZINES=serial:", "%PAGES%", floor);
   const std::string memory = MemoryFolder();
@@ -201,6 +218,6 @@ int main(int argc, char** argv) {
   WithAndWithoutPictures(floor);
   if (!memory.empty()) std::filesystem::remove_all(memory);
   std::printf("ttxskimlo capturing the built-in service on the real clock for a minute:\n");
-  MinuteLive(floor);
+  MinuteLive(floor, zvbi);
   return 0;
 }
