@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <limits.h>
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cctype>
 #include <cstdint>
@@ -19,6 +21,9 @@
 
 namespace pc {
 namespace {
+
+// Set in a child the process forked: it must leave the notices to its parent.
+std::atomic<bool> g_forked{false};
 
 // At most this many folders are remembered; the one asked about least lately makes room.
 constexpr size_t kMostFolders = 8;
@@ -105,10 +110,10 @@ class Listings {
     if (!triedToListen_) {
       triedToListen_ = true;
       notices_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-      listener_ = ::getpid();
+      ::pthread_atfork(nullptr, nullptr, [] { g_forked.store(true, std::memory_order_relaxed); });
     }
     // A forked child shares the notices: taking any would keep them from the parent.
-    return notices_ >= 0 && ::getpid() == listener_;
+    return notices_ >= 0 && !g_forked.load(std::memory_order_relaxed);
   }
 
   // Brings every listing up to date with the changes made so far, by anybody.
@@ -241,7 +246,6 @@ class Listings {
   std::mutex mutex_;
   bool triedToListen_ = false;
   int notices_ = -1;
-  pid_t listener_ = 0;
   uint64_t asked_ = 0;
   std::vector<Listing> listings_;
   std::vector<dev_t> deaf_;  // devices whose folders are read each time
