@@ -1,5 +1,6 @@
 // The page store under its two loads: the same subpage received again and again (most
-// of what a channel sends), and a full store of every page number being purged.
+// of what a channel sends), and a full store of every page number being purged; and the
+// text of a page's file made from it.
 // Memory held is counted by the allocator of this program (usable bytes of live blocks).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "pagestore.h"
+#include "pagetext.h"
 #include "pc/clock.h"
 #include "pc/testing/virtual_machine.h"
 
@@ -156,6 +158,28 @@ void BM_PurgeFullStoreAllExpired(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PurgeFullStoreAllExpired)->Unit(benchmark::kMillisecond);
+
+// A page of five full subpages of text becomes its file's text: every snapshot the window
+// takes is rendered so.
+void BM_RenderPage(benchmark::State& state) {
+  Queue queue;
+  TPages store;
+  for (int sub = 1; sub <= kSubPages; ++sub) {
+    std::vector<DecodedPacket> rows = Records(0x100, sub, 0);
+    for (DecodedPacket& row : rows)
+      for (uint8_t& byte : row.Data) {
+        const uint8_t c = static_cast<uint8_t>(0x20 + (byte & 0x7F) % 0x5F);  // printable
+        byte = static_cast<uint8_t>(c | (__builtin_parity(c) ? 0 : 0x80));    // odd parity
+      }
+    AddSubPage(&store, new TSubPage(0x100, sub, 25, rows.data()));
+  }
+  DrainQueue();
+  size_t size = 0;
+  for (auto _ : state) size += RenderPage(store.Page(0)).size();
+  benchmark::DoNotOptimize(size);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RenderPage);
 
 }  // namespace
 

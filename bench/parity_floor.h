@@ -43,12 +43,17 @@ inline double ParityFloor(const std::string& recording, int64_t packets) {
   return best;
 }
 
-// One line of the report: what was measured, its rate, the target and the floor.
+// One line of the report: what was measured, its rate, the target (none when 0) and the
+// floor.
 inline void PrintRate(const char* what, double packetsPerSecond, double targetPerSecond,
                       double floorPerSecond) {
-  std::printf("  %-44s %7.2f M packets/s  target >= %5.1f M/s  %s  floor %7.1f M/s\n", what,
-              packetsPerSecond / 1e6, targetPerSecond / 1e6,
-              packetsPerSecond >= targetPerSecond ? "met    " : "not met", floorPerSecond / 1e6);
+  std::printf("  %-44s %7.2f M packets/s  ", what, packetsPerSecond / 1e6);
+  if (targetPerSecond > 0)
+    std::printf("target >= %5.1f M/s  %s", targetPerSecond / 1e6,
+                packetsPerSecond >= targetPerSecond ? "met    " : "not met");
+  else
+    std::printf("%-29s", "no target");
+  std::printf("  floor %7.1f M/s\n", floorPerSecond / 1e6);
 }
 
 }  // namespace benchfloor

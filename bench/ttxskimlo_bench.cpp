@@ -1,10 +1,15 @@
 // The capture program as a whole, as a user runs it (headless, its own process):
-// - an hour of the 2006 recording, looped, in virtual time with the page files on disk:
-//   packets per second, and the peak memory with an output folder that can be written
-//   and with one that cannot (every write fails, the changes wait); with MAGAZINES=auto,
-//   without and with the pages' pictures (HTML=1);
+// - an hour of the 2006 recording, looped, in virtual time with the page files on the
+//   build folder's file system: with MAGAZINES=auto, the setting for that service, packets
+//   per processor second beside the whole chain's in the same mode in the same run (what
+//   the program adds to the chain: its window, the page files, the file system); with the
+//   default serial mode, where nearly every snapshot is a change (what the file system
+//   takes); the peak memory with an output folder that can be written and with one that
+//   cannot (every write fails, the changes wait); without and with the pages' pictures
+//   (HTML=1);
 // - a minute of the built-in service on the real clock: the share of a core it takes.
 #include <signal.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,12 +23,13 @@
 #include <thread>
 #include <vector>
 
+#include "chain_run.h"
 #include "parity_floor.h"
 #include "program_run.h"
 
 namespace {
 
-const std::string kRecording = std::string(BENCH_TEST_DATA) + "/bbc1-ceefax-2006-01-22.t42";
+using benchchain::kRecording;
 constexpr int kPacketsPerSecond = 50 * 16;  // a field every 20 ms, 16 packets each
 
 // When the main window first showed, in seconds of the machine's clock: the card has
@@ -46,15 +52,30 @@ double CpuSeconds(const rusage& usage) {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-std::string RecordingBytes() {
-  std::ifstream in(kRecording, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// The type of the file system that holds `path` ("ext4", "tmpfs", ...): the mount with
+// the longest mount point above it.
+std::string FileSystemOf(const std::string& path) {
+  std::error_code ignored;
+  const std::string full = std::filesystem::canonical(path, ignored).string();
+  std::ifstream mounts("/proc/self/mounts");
+  std::string device, point, type, rest, found = "unknown";
+  size_t longest = 0;
+  while (mounts >> device >> point >> type && std::getline(mounts, rest)) {
+    const bool above = full.compare(0, point.size(), point) == 0 &&
+                       (point == "/" || full.size() == point.size() || full[point.size()] == '/');
+    if (above && point.size() >= longest) {
+      longest = point.size();
+      found = type;
+    }
+  }
+  return found;
 }
 
-// `outputDir` is OUTPUTDIR; %PAGES% stands for a folder beside the program (on disk).
-// `keys` are more GENERAL keys, one a line. Returns the processor seconds it took.
+// `outputDir` is OUTPUTDIR; %PAGES% stands for a folder beside the program (on the build
+// folder's file system). `keys` are more GENERAL keys, one a line. `target` is the rate
+// per processor second to reach, none when 0. Returns the processor seconds it took.
 double HourOfRecording(const char* folder, const std::string& outputDir, double floor,
-                       const std::string& keys = "") {
+                       const std::string& keys = "", double target = 0) {
   capturetest::ProgramSetup setup(
       {.air = "49.75=t42:" + kRecording + "\n"}, "virtual",
       "[GENERAL]\nOUTPUTDIR=" + outputDir + "\n" + keys + "[VARS]\nFREQUENCE=49.75\n");
@@ -69,8 +90,39 @@ double HourOfRecording(const char* folder, const std::string& outputDir, double 
       folder, packets / 1e6, run.wallSeconds, cpu, packets / run.wallSeconds / 1e6,
       packets / cpu / 1e6, run.usage.ru_maxrss / 1024.0,
       run.exitCode == 0 && start > 0 ? "" : "  (the run failed)");
-  benchfloor::PrintRate("  per processor second:", packets / cpu, 3e6, floor);
+  benchfloor::PrintRate("  per processor second:", packets / cpu, target, floor);
   return cpu;
+}
+
+// libzvbi's page cache on the hour's packets, the best of three; nothing without the
+// library.
+benchchain::Run Zvbi() {
+  benchchain::Run best;
+#ifdef HAVE_ZVBI
+  const std::string bytes = benchchain::RecordingBytes();
+  best = benchchain::Best(3, [&](benchchain::Run& run) { benchchain::ZvbiCache(bytes, 60, run); });
+#endif
+  return best;
+}
+
+// MAGAZINES=auto, the best of three hours, beside the whole chain in the same mode (also
+// the best of three): the program is to keep at least 0.8 of the chain's rate.
+void AutoBesideChain(double floor, const benchchain::Run& zvbi) {
+  const benchchain::Run chain = benchchain::Best(
+      3, [](benchchain::Run& run) { benchchain::WholeChain(60, TMagazineMode::Auto, run); });
+  benchfloor::PrintRate("whole chain, MAGAZINES=auto:", chain.Rate(), 0, floor);
+  double best = 0;
+  for (int run = 0; run < 3; ++run) {
+    const double cpu =
+        HourOfRecording("MAGAZINES=auto:", "%PAGES%", floor, "MAGAZINES=auto\n", 3e6);
+    if (best == 0 || cpu < best) best = cpu;
+  }
+  const double rate = 3600.0 * kPacketsPerSecond / best;
+  std::printf("  %-44s %7.2f M packets/s  %.2f times the chain's  target >= 0.8: %s\n",
+              "the program's best, MAGAZINES=auto:", rate / 1e6, rate / chain.Rate(),
+              rate >= 0.8 * chain.Rate() ? "met" : "not met");
+  benchchain::PrintBesideZvbi("the program takes",
+                              {.packets = 3600.0 * kPacketsPerSecond, .cpu = best}, zvbi, 0);
 }
 
 // The processor time of a process so far, in seconds.
@@ -89,7 +141,7 @@ double CpuSeconds(pid_t pid) {
   return double(utime + stime) / sysconf(_SC_CLK_TCK);
 }
 
-void MinuteLive(double floor) {
+void MinuteLive(double floor, const benchchain::Run& zvbi) {
   capturetest::ProgramSetup setup({}, "real",
                                   "[GENERAL]\nOUTPUTDIR=%PAGES%\n[VARS]\nFREQUENCE=49.75\n");
   const pid_t pid = setup.Start({"--run-for", "120"});
@@ -109,6 +161,9 @@ void MinuteLive(double floor) {
   std::printf("  %-20s target below 1 %% of a core: %s  floor %.5f %% (parity of %d packets/s)\n",
               "", 100 * used / wall < 1 ? "met" : "not met", 100.0 * kPacketsPerSecond / floor,
               kPacketsPerSecond);
+  if (zvbi.Rate() > 0)
+    std::printf("  %-20s libzvbi's page cache at its rate on the recording: %.5f %% of a core\n",
+                "", 100.0 * kPacketsPerSecond / zvbi.Rate());
 }
 
 }  // namespace
@@ -132,27 +187,37 @@ void WithAndWithoutPictures(double floor) {
 }
 
 // `--live` runs only the minute on the real clock, `--pictures` only the hours with
-// MAGAZINES=auto without and with pictures.
+// MAGAZINES=auto without and with pictures, `--auto` only the hours with MAGAZINES=auto
+// beside the chain.
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::string only = argc > 1 ? argv[1] : "";
-  const double floor = benchfloor::ParityFloor(RecordingBytes(), 3600 * kPacketsPerSecond);
+  const double floor =
+      benchfloor::ParityFloor(benchchain::RecordingBytes(), 3600 * kPacketsPerSecond);
+  // The programs' folders, their page files among them, go to the build folder.
+  setenv("TMPDIR", BENCH_BUILD_DIR, 1);
+  const benchchain::Run zvbi = Zvbi();
   if (only == "--live") {
-    MinuteLive(floor);
+    MinuteLive(floor, zvbi);
     return 0;
   }
-  std::printf("ttxskimlo, an hour of the 2006 recording in virtual time, with page files:\n");
+  std::printf(
+      "ttxskimlo, an hour of the 2006 recording in virtual time, with page files on the build "
+      "folder's file system (%s):\n",
+      FileSystemOf(BENCH_BUILD_DIR).c_str());
   if (only == "--pictures") {
     WithAndWithoutPictures(floor);
     return 0;
   }
-  HourOfRecording("on disk:", "%PAGES%", floor);
+  AutoBesideChain(floor, zvbi);
+  if (only == "--auto") return 0;
+  HourOfRecording("MAGAZINES=serial:", "%PAGES%", floor);
   const std::string memory = MemoryFolder();
   if (!memory.empty()) HourOfRecording("in memory (tmpfs):", memory + "/", floor);
   HourOfRecording("folder not writable:", "%PAGES%missing/", floor);
   WithAndWithoutPictures(floor);
   if (!memory.empty()) std::filesystem::remove_all(memory);
   std::printf("ttxskimlo capturing the built-in service on the real clock for a minute:\n");
-  MinuteLive(floor);
+  MinuteLive(floor, zvbi);
   return 0;
 }

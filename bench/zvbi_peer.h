@@ -46,6 +46,9 @@ class ZvbiCache {
     received_.clear();
   }
 
+  // How many pages were received so far.
+  size_t PagesSeen() const { return seen_.size(); }
+
   // The page files of every page seen, subpages in ascending order.
   std::map<int, std::string> Files() {
     std::map<int, std::string> files;

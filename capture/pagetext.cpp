@@ -35,20 +35,25 @@ constexpr std::array<unsigned char, 256> MakeNationalChars() {
 // and whether it starts or ends a run.
 struct PlainCell {
   char shown;
-  int8_t run;  // +1 starts a mosaic run, -1 ends one, 0 neither
+  uint8_t run;  // kStartsRun, kEndsRun or neither
 };
+constexpr uint8_t kStartsRun = 1;
+constexpr uint8_t kEndsRun = 2;
+using PlainCells = std::array<PlainCell, 256>;
 
 // Spacing attributes (EN 300 706, 12.2): 0x00-0x07 alphanumeric colours end a mosaic
 // run, 0x10-0x17 mosaic colours start one. Mosaics have no text form, so the cells of a
 // run are blanked; every control code shows as a space. Every page of every snapshot
 // goes through here, so each byte value is worked out once.
-const std::array<PlainCell, 256>& PlainCells() {
-  static const std::array<PlainCell, 256> cells = [] {
+const PlainCells& PlainCellsOfBytes() {
+  static const PlainCells cells = [] {
     const std::array<int16_t, 256>& parity = ParityTable();
-    std::array<PlainCell, 256> made{};
+    PlainCells made{};
     for (int byte = 0; byte < 256; ++byte) {
       int code = parity[byte];
-      const int8_t run = code >= 0x10 && code <= 0x17 ? 1 : code >= 0x00 && code <= 0x07 ? -1 : 0;
+      const uint8_t run = code >= 0x10 && code <= 0x17   ? kStartsRun
+                          : code >= 0x00 && code <= 0x07 ? kEndsRun
+                                                         : 0;
       // A parity error, which only a mended page holds: no good copy of it came.
       if (code < 0x20 || code == 255) code = 0x20;
       if (NationalChars[code] != 0) code = NationalChars[code];
@@ -59,25 +64,23 @@ const std::array<PlainCell, 256>& PlainCells() {
   return cells;
 }
 
-void AppendRow(AnsiString& text, const uint8_t* data) {
-  const std::array<PlainCell, 256>& cells = PlainCells();
-  char row[kColumns];
+// Writes the row's 40 characters to `out`.
+void PutRow(char* out, const uint8_t* data, const PlainCells& cells) {
   // Most rows start no mosaic run: then every cell shows its own character.
-  bool runs = false;
+  uint8_t runs = 0;
+#pragma GCC unroll 8
   for (int i = 0; i < kColumns; ++i) {
     const PlainCell cell = cells[data[i]];
-    row[i] = cell.shown;
-    runs |= cell.run > 0;
+    out[i] = cell.shown;
+    runs |= cell.run;
   }
-  if (runs) {
-    bool graphics = false;
-    for (int i = 0; i < kColumns; ++i) {
-      const PlainCell cell = cells[data[i]];
-      if (cell.run != 0) graphics = cell.run > 0;
-      if (graphics) row[i] = ' ';
-    }
+  if (!(runs & kStartsRun)) return;
+  bool graphics = false;
+  for (int i = 0; i < kColumns; ++i) {
+    const uint8_t run = cells[data[i]].run;
+    if (run != 0) graphics = run == kStartsRun;
+    if (graphics) out[i] = ' ';
   }
-  text.append(row, kColumns);
 }
 
 // The same row in UTF-8, with the characters of the page's national option, and the
@@ -121,28 +124,28 @@ std::array<unsigned char, 256> NationalChars = MakeNationalChars();
 
 namespace {
 
-void AppendSubPage(AnsiString& text, TSubPage* subPage, TPageTextMode mode) {
+// Which stored row each line 1 to 24 shows, -1 for none: a row received twice in the
+// subpage shows as it came last.
+void RowsOfLines(TSubPage* subPage, int (&rowOfLine)[kLines + 1]) {
+  std::fill(std::begin(rowOfLine), std::end(rowOfLine), -1);
+  for (int i = 0; i < subPage->RowCount; ++i) {
+    const int number = subPage->Row(i)[kRowNumberByte];
+    if (number >= 1 && number <= kLines) rowOfLine[number] = i;
+  }
+}
+
+void AppendSubPageUtf8(AnsiString& text, TSubPage* subPage) {
   int nationalOption = kNationalEnglish;
   for (int i = 0; i < subPage->RowCount; ++i) {
     if (subPage->Row(i)[kRowNumberByte] != 0) continue;
     nationalOption = NationalOptionOf(subPage->Row(i) + kRowDataByte);
     break;
   }
-  // A row received twice in the subpage shows as it came last.
   int rowOfLine[kLines + 1];
-  std::fill(std::begin(rowOfLine), std::end(rowOfLine), -1);
-  for (int i = 0; i < subPage->RowCount; ++i) {
-    const int number = subPage->Row(i)[kRowNumberByte];
-    if (number >= 1 && number <= kLines) rowOfLine[number] = i;
-  }
+  RowsOfLines(subPage, rowOfLine);
   for (int r = 1; r <= kLines; ++r) {
-    if (rowOfLine[r] >= 0) {
-      const uint8_t* data = subPage->Row(rowOfLine[r]) + kRowDataByte;
-      if (mode == TPageTextMode::Utf8)
-        AppendRowUtf8(text, data, nationalOption);
-      else
-        AppendRow(text, data);
-    }
+    if (rowOfLine[r] >= 0)
+      AppendRowUtf8(text, subPage->Row(rowOfLine[r]) + kRowDataByte, nationalOption);
     text += "\r\n";
   }
 }
@@ -150,20 +153,47 @@ void AppendSubPage(AnsiString& text, TSubPage* subPage, TPageTextMode mode) {
 // Room for a subpage of plain rows; UTF-8 rows grow the text as they need.
 constexpr size_t kSubPageChars = kLines * (kColumns + 2);
 
-}  // namespace
+// Writes the subpage's plain lines to `out`, at most kSubPageChars; returns their end.
+char* PutSubPage(char* out, TSubPage* subPage, const PlainCells& cells) {
+  int rowOfLine[kLines + 1];
+  RowsOfLines(subPage, rowOfLine);
+  for (int r = 1; r <= kLines; ++r) {
+    if (rowOfLine[r] >= 0) {
+      PutRow(out, subPage->Row(rowOfLine[r]) + kRowDataByte, cells);
+      out += kColumns;
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+  }
+  return out;
+}
 
-AnsiString RenderSubPage(TSubPage* subPage, TPageTextMode mode) {
+// The lines of `count` subpages, one after another; `subPage(i)` is the i-th.
+template <typename SubPageAt>
+AnsiString Render(int count, TPageTextMode mode, SubPageAt subPage) {
   AnsiString text;
-  text.reserve(kSubPageChars);
-  AppendSubPage(text, subPage, mode);
+  if (mode == TPageTextMode::Utf8) {
+    text.reserve(kSubPageChars * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) AppendSubPageUtf8(text, subPage(i));
+    return text;
+  }
+  // Plain lines are written in place: room for every line, then cut to what was written.
+  text.resize(kSubPageChars * static_cast<size_t>(count));
+  const PlainCells& cells = PlainCellsOfBytes();
+  char* end = text.data();
+  for (int i = 0; i < count; ++i) end = PutSubPage(end, subPage(i), cells);
+  text.resize(static_cast<size_t>(end - text.data()));
   return text;
 }
 
+}  // namespace
+
+AnsiString RenderSubPage(TSubPage* subPage, TPageTextMode mode) {
+  return Render(1, mode, [subPage](int) { return subPage; });
+}
+
 AnsiString RenderPage(TPage* page, TPageTextMode mode) {
-  AnsiString text;
-  text.reserve(kSubPageChars * page->Count);
-  for (int i = 0; i < page->Count; ++i) AppendSubPage(text, page->SubPage(i), mode);
-  return text;
+  return Render(page->Count, mode, [page](int i) { return page->SubPage(i); });
 }
 
 AnsiString PageFileName(const AnsiString& outputDir, const AnsiString& prefix, int pageNumber) {

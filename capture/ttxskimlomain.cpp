@@ -276,7 +276,12 @@ void TVornakMainForm::WMQuality(TMessage& Message) {
                   laSignal->Left - kBarGap - paSignal->Left);
   paSignal->Color = view.barColor;
   if (view.packets) {
-    laSignal->Caption = FloatToStrF(view.percent, ffFixed, 4, 2) + "%";
+    // Ten times a second, and nearly always the same figure: formatting it is the costly part.
+    if (view.percent != qualityShown_) {
+      qualityText_ = FloatToStrF(view.percent, ffFixed, 4, 2) + "%";
+      qualityShown_ = view.percent;
+    }
+    laSignal->Caption = qualityText_;
     paTTX->Color = clLime;
   } else {
     laSignal->Caption = "";

@@ -119,6 +119,9 @@ class TVornakMainForm : public TForm {
   void Say(const AnsiString& text);
   // The same on stderr alone, as "program: text".
   static void SayOnStderr(const AnsiString& text);
+  // The reception quality shown last, in percent, and the label's text for it.
+  double qualityShown_ = -1;
+  AnsiString qualityText_;
   bool pageRequested_ = false;
   int ticksWithoutAnswer_ = 0;  // storing ticks since the request on its way was posted
   int requestsUnanswered_ = 0;  // requests given up on in a row with nothing handed over

@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <limits.h>
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cctype>
 #include <cstdint>
@@ -19,6 +21,9 @@
 
 namespace pc {
 namespace {
+
+// Set in a child the process forked: it must leave the notices to its parent.
+std::atomic<bool> g_forked{false};
 
 // At most this many folders are remembered; the one asked about least lately makes room.
 constexpr size_t kMostFolders = 8;
@@ -65,6 +70,8 @@ struct Listing {
   uint64_t lastAsked = 0;
   // The entries by their folded names.
   std::unordered_map<std::string, std::vector<std::string>> names;
+  // The name the folder's latest notice moved in, if it moved one in.
+  std::string movedIn;
 
   void Add(const std::string& name) {
     std::vector<std::string>& same = names[Folded(name)];
@@ -103,10 +110,10 @@ class Listings {
     if (!triedToListen_) {
       triedToListen_ = true;
       notices_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-      listener_ = ::getpid();
+      ::pthread_atfork(nullptr, nullptr, [] { g_forked.store(true, std::memory_order_relaxed); });
     }
     // A forked child shares the notices: taking any would keep them from the parent.
-    return notices_ >= 0 && ::getpid() == listener_;
+    return notices_ >= 0 && !g_forked.load(std::memory_order_relaxed);
   }
 
   // Brings every listing up to date with the changes made so far, by anybody.
@@ -144,10 +151,22 @@ class Listings {
         Forget(i);
       } else {
         if (notice.mask & kEntryAdded) listing.Add(name);
-        if (notice.mask & kEntryGone) listing.Remove(name);
+        if ((notice.mask & kEntryGone) && !StillStands(listing, notice.mask, name))
+          listing.Remove(name);
+        listing.movedIn = notice.mask & IN_MOVED_TO ? name : std::string();
         ++i;
       }
     }
+  }
+
+  // Whether the entry a notice says went away is there all the same: two names exchanged
+  // in one step are told as two moves, the second moving away the name the first moved in,
+  // and only the folder can tell that from two renames. Other notices need no look.
+  static bool StillStands(const Listing& listing, uint32_t mask, const std::string& name) {
+    if (!(mask & IN_MOVED_FROM) || name != listing.movedIn) return false;
+    const std::string path = (listing.folder.empty() ? "." : listing.folder) + "/" + name;
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
   }
 
   // The listing of `folder`, when it is remembered and the folder is still the one it lists.
@@ -227,7 +246,6 @@ class Listings {
   std::mutex mutex_;
   bool triedToListen_ = false;
   int notices_ = -1;
-  pid_t listener_ = 0;
   uint64_t asked_ = 0;
   std::vector<Listing> listings_;
   std::vector<dev_t> deaf_;  // devices whose folders are read each time

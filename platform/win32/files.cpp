@@ -109,17 +109,28 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD dispos
     default:
       return FailHandle(ERROR_INVALID_PARAMETER);
   }
-  struct stat before;
-  const bool existed = ::stat(path.c_str(), &before) == 0;
-  // A folder does not open as a file; a FIFO or a device of the host would block the open
-  // or feed the program without end, and Windows has no such files. The user learns which.
-  if (existed && !S_ISREG(before.st_mode)) {
-    std::fprintf(stderr, "kernel32: %s: %s\n", path.c_str(),
-                 pc::NotAFile(path, UINT64_MAX).c_str());
-    return FailHandle(ERROR_ACCESS_DENIED);
+  // A file that may be created is first made anew, as a page file's pending file nearly
+  // always is: what the open makes was not there before, so it needs no look first.
+  int fd = -1;
+  bool existed = false;
+  if (flags & O_CREAT) {
+    fd = ::open(path.c_str(), flags | O_EXCL, 0644);
+    if (fd < 0 && errno != EEXIST) return FailHandle(ErrorFromErrno(errno, path));
   }
-  int fd = ::open(path.c_str(), flags, 0644);
-  if (fd < 0) return FailHandle(ErrorFromErrno(errno, path));
+  if (fd < 0) {
+    struct stat before;
+    existed = ::stat(path.c_str(), &before) == 0;
+    // A folder does not open as a file; a FIFO or a device of the host would block the
+    // open or feed the program without end, and Windows has no such files. The user
+    // learns which.
+    if (existed && !S_ISREG(before.st_mode)) {
+      std::fprintf(stderr, "kernel32: %s: %s\n", path.c_str(),
+                   pc::NotAFile(path, UINT64_MAX).c_str());
+      return FailHandle(ERROR_ACCESS_DENIED);
+    }
+    fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) return FailHandle(ErrorFromErrno(errno, path));
+  }
   // A file opened sharing nothing is held against every other such open, in this program
   // or another, until its handle closes (or the program ends). Opens that share are not
   // checked against it: no program of the suite opens a file that way where another holds
@@ -163,6 +174,24 @@ BOOL Result(DWORD error) {
   return error == ERROR_SUCCESS ? TRUE : Fail(error);
 }
 
+// Puts the file `from` in the place of the file `to` in one step, as rename() does, then
+// deletes the old file, which now has the name `from` had. A rename over a file has the
+// host's file system write the new file to disk before it returns (its guard for programs
+// that replace a file without syncing it), which cost more than all the rest of replacing
+// a page file; Windows writes a moved file when it sees fit unless the move asks to write
+// through. False, with nothing changed, where this does not apply: no file at `to`, a
+// folder or a link on either side, one file under both names, or a file system that
+// cannot exchange two names.
+bool ExchangeAndDelete(const std::string& from, const std::string& to) {
+  struct stat source, target;
+  if (::lstat(to.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return false;
+  if (::lstat(from.c_str(), &source) != 0 || !S_ISREG(source.st_mode)) return false;
+  if (source.st_ino == target.st_ino && source.st_dev == target.st_dev) return false;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
 // A rename of either family (MoveFileExA's flags); the caller has checked the family.
 BOOL Move(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
   // Copying across volumes and moving at the next reboot are not offered.
@@ -175,9 +204,11 @@ BOOL Move(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
   // rename() swaps the name over in one step: a reader opens the old file or the new one.
   // The file to move is nearly always named as it is: another case is looked for, and the
   // failure explained, only when the move does not go through.
-  if ((dwFlags & MOVEFILE_REPLACE_EXISTING) &&
-      ::rename(pc::SlashedPath(lpExistingFileName).c_str(), to.c_str()) == 0)
-    return TRUE;
+  if (dwFlags & MOVEFILE_REPLACE_EXISTING) {
+    const std::string named = pc::SlashedPath(lpExistingFileName);
+    if (!(dwFlags & MOVEFILE_WRITE_THROUGH) && ExchangeAndDelete(named, to)) return TRUE;
+    if (::rename(named.c_str(), to.c_str()) == 0) return TRUE;
+  }
   const std::string from = HostPath(lpExistingFileName);
   struct stat info;
   if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) {

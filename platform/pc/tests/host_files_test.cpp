@@ -1,5 +1,8 @@
 // Files found whatever the case of their names, as Windows finds them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "pc/host_files.h"
 #include "pc/ini_file.h"
@@ -57,6 +60,13 @@ TEST(FileInAnyCase, FindsWhatChangedInTheFolderSinceItWasRead) {
   const std::string renamed = dir + "/~LONG-page-name.html.TMP";
   std::filesystem::rename(made, renamed);
   EXPECT_EQ(pc::FileInAnyCase(asked), renamed);
+  // Two names exchanged in one step are told as two moves; both names stay.
+  const std::string other = dir + "/~Other-Page-Name.HTML.tmp";
+  pc::testing::WriteFile(other, "y");
+  ASSERT_EQ(::renameat2(AT_FDCWD, renamed.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE), 0);
+  EXPECT_EQ(pc::FileInAnyCase(asked), renamed);
+  EXPECT_EQ(pc::FileInAnyCase(dir + "/~other-page-name.html.tmp"), other);
+  std::filesystem::remove(other);
   std::filesystem::remove(renamed);
   EXPECT_EQ(pc::FileInAnyCase(asked), asked);
   // Short names are answered from the listing as well.
