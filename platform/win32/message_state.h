@@ -36,8 +36,6 @@ struct MessageState {
   int lost = 0;  // posts lost so far
   int beeps = 0;
   UINT last_beep = 0;
-  // By poster: how many messages it posted to other threads so far.
-  std::map<DWORD, uint64_t> posts_away;
 
   MessageQueue& QueueOf(DWORD thread) {
     std::unique_ptr<MessageQueue>& queue = queues[thread];

@@ -43,7 +43,6 @@ BOOL Post(MessageState& state, DWORD thread, HWND hwnd, UINT message, WPARAM w, 
   msg.wParam = w;
   msg.lParam = l;
   msg.time = static_cast<DWORD>(pc::Now() / 1000);
-  if (const DWORD poster = pc::CurrentThreadId(); poster != thread) ++state.posts_away[poster];
   MessageQueue& queue = state.QueueOf(thread);
   queue.messages.push_back(msg);
   queue.arrived.NotifyAll();
@@ -99,14 +98,6 @@ bool WaitForMessage(int64_t deadline) {
   pc::MachineLock lock = pc::LockMachine();
   MessageQueue& queue = state.QueueOf(self);
   return queue.arrived.WaitUntil(lock, deadline, [&] { return !queue.messages.empty(); });
-}
-
-uint64_t PostsToOtherThreads() {
-  MessageState& state = State();
-  const DWORD self = pc::CurrentThreadId();
-  pc::MachineLock lock = pc::LockMachine();
-  const auto posts = state.posts_away.find(self);
-  return posts == state.posts_away.end() ? 0 : posts->second;
 }
 
 void LosePostedMessages(UINT message, int count) {

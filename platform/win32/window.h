@@ -22,10 +22,6 @@ void DestroyWindowHandle(HWND hwnd);
 // here so that its timers keep their deadlines on the emulated clock.
 bool WaitForMessage(int64_t deadline);
 
-// How many messages the calling thread has posted to other threads so far (lost ones
-// included): a loop that sees the count grow is waiting for answers.
-uint64_t PostsToOtherThreads();
-
 // Tests: the next `count` posts of `message` (-1: every one, 0: none from now on) are
 // lost on the way, to whatever thread or window; the poster is told they went. How many
 // posts were lost so far on the running machine.

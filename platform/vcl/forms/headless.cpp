@@ -126,13 +126,8 @@ class Headless : public Frontend {
     }
     // Messages that come soon after the last wake-up wait for the next batch, as late as
     // the clock's slack allows: each wake-up costs the host a switch, and no one sees the
-    // forms between lines. A program that asked another thread for something since it
-    // last waited (the next page, the reception) takes the answer then; one that asked
-    // nothing takes what comes unasked (header rows, say) a few batches later.
-    const uint64_t posts = win32::PostsToOtherThreads();
-    const int64_t batch =
-        std::min(deadline, woke_ + (posts != postsSeen_ ? slack : kUnaskedBatches * slack));
-    postsSeen_ = posts;
+    // forms between lines.
+    const int64_t batch = std::min(deadline, woke_ + slack);
     if (const int64_t now = pc::Now(); now < batch) pc::Sleep(batch - now);
     if (pc::Now() < deadline) win32::WaitForMessage(deadline);
     woke_ = pc::Now();
@@ -190,11 +185,8 @@ class Headless : public Frontend {
   std::vector<ShownPart> parts_;              // of the line described last
   std::map<std::string, std::string> shown_;  // the changes' lines: each part as printed last
   std::string last_;                          // the line printed last
-  // Messages that come unasked wait for at most this many batches of the clock's slack.
-  static constexpr int64_t kUnaskedBatches = 5;
-  uint64_t postsSeen_ = 0;  // messages posted to other threads, as of the last wait
-  int64_t printed_ = -1;    // when it was printed
-  bool held_ = false;       // something may have changed within the interval
+  int64_t printed_ = -1;                      // when it was printed
+  bool held_ = false;                         // something may have changed within the interval
   int64_t woke_ = std::numeric_limits<int64_t>::min();  // when the last batch began
 };
 

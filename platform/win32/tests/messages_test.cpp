@@ -84,11 +84,6 @@ TEST(MessageQueue, GetMessageWaitsInVirtualTimeForPostsFromOtherThreads) {
   SetLastError(0);
   EXPECT_FALSE(PostThreadMessageA(9999, WM_USER, 0, 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_THREAD_ID));
-
-  // A loop waiting for answers counts what it asked of other threads: not its posts to
-  // itself, nor posts that failed.
-  ASSERT_TRUE(PostThreadMessageA(main_id, WM_USER, 0, 0));
-  EXPECT_EQ(win32::PostsToOtherThreads(), 4u);
 }
 
 TEST(Windows, PostsGoToTheOwningThreadAndDispatchToTheHandler) {
