@@ -10,12 +10,15 @@
 // - a minute of the built-in service on the real clock: the share of a core it takes.
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <sstream>
@@ -94,13 +97,38 @@ double HourOfRecording(const char* folder, const std::string& outputDir, double 
   return cpu;
 }
 
+// `part` run in a child process of its own, its result handed back through a pipe. A
+// program started later inherits the peak memory of this process into its own (Linux
+// counts the memory a process had when it started another program), so what this process
+// measures in itself must not grow it.
+benchchain::Run InChild(const std::function<benchchain::Run()>& part) {
+  int fds[2];
+  benchchain::Run run;
+  if (pipe(fds) != 0) return run;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const benchchain::Run result = part();
+    const bool written = write(fds[1], &result, sizeof result) == ssize_t(sizeof result);
+    _exit(written ? 0 : 1);
+  }
+  close(fds[1]);
+  if (pid > 0 && read(fds[0], &run, sizeof run) != ssize_t(sizeof run)) run = {};
+  close(fds[0]);
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  return run;
+}
+
 // libzvbi's page cache on the hour's packets, the best of three; nothing without the
 // library.
 benchchain::Run Zvbi() {
   benchchain::Run best;
 #ifdef HAVE_ZVBI
-  const std::string bytes = benchchain::RecordingBytes();
-  best = benchchain::Best(3, [&](benchchain::Run& run) { benchchain::ZvbiCache(bytes, 60, run); });
+  best = InChild([] {
+    const std::string bytes = benchchain::RecordingBytes();
+    return benchchain::Best(3,
+                            [&](benchchain::Run& run) { benchchain::ZvbiCache(bytes, 60, run); });
+  });
 #endif
   return best;
 }
@@ -108,8 +136,10 @@ benchchain::Run Zvbi() {
 // MAGAZINES=auto, the best of three hours, beside the whole chain in the same mode (also
 // the best of three): the program is to keep at least 0.8 of the chain's rate.
 void AutoBesideChain(double floor, const benchchain::Run& zvbi) {
-  const benchchain::Run chain = benchchain::Best(
-      3, [](benchchain::Run& run) { benchchain::WholeChain(60, TMagazineMode::Auto, run); });
+  const benchchain::Run chain = InChild([] {
+    return benchchain::Best(
+        3, [](benchchain::Run& run) { benchchain::WholeChain(60, TMagazineMode::Auto, run); });
+  });
   benchfloor::PrintRate("whole chain, MAGAZINES=auto:", chain.Rate(), 0, floor);
   double best = 0;
   for (int run = 0; run < 3; ++run) {
@@ -193,7 +223,10 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::string only = argc > 1 ? argv[1] : "";
   const double floor =
-      benchfloor::ParityFloor(benchchain::RecordingBytes(), 3600 * kPacketsPerSecond);
+      InChild([] {
+        return benchchain::Run{.packets = benchfloor::ParityFloor(benchchain::RecordingBytes(),
+                                                                  3600 * kPacketsPerSecond)};
+      }).packets;
   // The programs' folders, their page files among them, go to the build folder.
   setenv("TMPDIR", BENCH_BUILD_DIR, 1);
   const benchchain::Run zvbi = Zvbi();
