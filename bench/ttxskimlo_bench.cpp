@@ -84,6 +84,8 @@ double HourOfRecording(const char* folder, const std::string& outputDir, double 
       "[GENERAL]\nOUTPUTDIR=" + outputDir + "\n" + keys + "[VARS]\nFREQUENCE=49.75\n");
   // The card's start-up takes a few seconds of the machine's clock; an hour follows it.
   const double start = CaptureStart(setup.Run({"--run-for", "0"}).out);
+  // The hour itself with the headless lines a user gets by default.
+  setup.detailed = false;
   const capturetest::ProgramResult run = setup.Run({"--run-for", std::to_string(start + 3600)});
   const double packets = 3600.0 * kPacketsPerSecond;
   const double cpu = CpuSeconds(run.usage);

@@ -59,14 +59,19 @@ class ProgramSetup {
   std::string machine() const { return dir_ + "machine/machine.ini"; }
   std::string program() const { return dir_ + "ttxskimlo"; }
 
-  // Runs the program headless on the machine with `args` after --headless --detailed
+  // Whether the program prints its detailed headless lines (twice a second) rather than
+  // its default ones (what changed, at most every five seconds).
+  bool detailed = true;
+
+  // Runs the program headless on the machine with `args` after --headless [--detailed]
   // --machine, to its end.
   ProgramResult Run(const std::vector<std::string>& args) { return Wait(Start(args)); }
 
   // Starts it; its output goes to out.txt in the setup's folder (OutputSoFar).
   pid_t Start(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {dir_ + "ttxskimlo", "--headless", "--detailed", "--machine",
-                                    machine()};
+    std::vector<std::string> all = {dir_ + "ttxskimlo", "--headless"};
+    if (detailed) all.push_back("--detailed");
+    all.insert(all.end(), {"--machine", machine()});
     all.insert(all.end(), args.begin(), args.end());
     started_ = std::chrono::steady_clock::now();
     return StartChild(all, dir_ + "out.txt");
