@@ -29,15 +29,6 @@ void FakeTele::Queue(const DecodedPacket& packet) {
            packet.Data);
 }
 
-TVornakPacket FakeTele::RawRecord(uint8_t address0, uint8_t address1, const uint8_t* data) {
-  TVornakPacket record{};
-  record.TVLineNum = cardwin::CardBitOrder(10);
-  record.TTXPacket[0] = address0;
-  record.TTXPacket[1] = address1;
-  std::memcpy(record.TTXPacket + 2, data, 40);
-  return record;
-}
-
 void FakeTele::QueueRaw(uint8_t address0, uint8_t address1, const uint8_t (&data)[40]) {
   card_->QueuePacket(RawRecord(address0, address1, data));
 }
@@ -47,9 +38,9 @@ uint32_t FakeTele::Read(void* buffer, uint32_t size, uint32_t* done) {
   ++requests_;
   *done = 0;
   if (size != tele::kRecordSize) return ERROR_INVALID_PARAMETER;
-  const std::optional<TVornakPacket> record = card_->TakePacket();
-  if (!record) return ERROR_SUCCESS;
-  std::memcpy(buffer, &*record, tele::kRecordSize);
+  TVornakPacket record;
+  if (!card_->TakePacket(record)) return ERROR_SUCCESS;
+  std::memcpy(buffer, &record, tele::kRecordSize);
   *done = tele::kRecordSize;
   return ERROR_SUCCESS;
 }

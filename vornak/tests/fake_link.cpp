@@ -39,12 +39,14 @@ uint32_t FakeVxd::Control(uint32_t code, const void* in, uint32_t in_size, void*
     case vxd::kClaim:
     case vxd::kRelease:
       break;
-    case vxd::kFetchPacket:
-      if (const std::optional<TVornakPacket> record = card_.TakePacket()) {
-        std::memcpy(output, &*record, sizeof *record);
+    case vxd::kFetchPacket: {
+      TVornakPacket record;
+      if (card_.TakePacket(record)) {
+        std::memcpy(output, &record, sizeof record);
         *done = vxd::kPacketRecordSize;
       }
       break;
+    }
     default:
       ADD_FAILURE() << "function " << code << " is not one of the virtual device's";
   }
