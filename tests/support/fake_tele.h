@@ -64,6 +64,9 @@ class FakeTele : public pc::Device {
   void Close() override { closed_ = true; }
 
  private:
+  // Counts a request, told whether the machine's threads truly run at once.
+  void CountRequest(bool threadsRunAtOnce);
+
   static constexpr uint8_t kLine10 = cardwin::CardBitOrder(10);
 
   std::shared_ptr<ScriptedCard> card_;

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "pc/clock.h"
-#include "pc/stand_in_guard.h"
 
 namespace testsupport {
 
@@ -178,11 +177,17 @@ void ScriptedCard::DropTakenLocked() {
   nextPacket_ = 0;
 }
 
-bool ScriptedCard::TakePacket(TVornakPacket& record) {
-  const pc::StandInGuard guard(mu_);
-  if (nextPacket_ == packets_.size()) return false;
-  record = packets_[nextPacket_++];
-  if (nextPacket_ == packets_.size()) {
+bool ScriptedCard::TakePacket(TVornakPacket& record, bool threadsRunAtOnce) {
+  if (!threadsRunAtOnce) return TakePacketLocked(record);
+  std::lock_guard<std::mutex> guard(mu_);
+  return TakePacketLocked(record);
+}
+
+bool ScriptedCard::TakePacketLocked(TVornakPacket& record) {
+  const size_t count = packets_.size();
+  if (nextPacket_ == count) return false;
+  record = packets_[nextPacket_];
+  if (++nextPacket_ == count) {
     packets_.clear();
     nextPacket_ = 0;
   }

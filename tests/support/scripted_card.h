@@ -69,9 +69,10 @@ class ScriptedCard : public pc::IsaWindow {
   void QueuePacket(const TVornakPacket& record);
   void QueuePackets(const std::vector<TVornakPacket>& records);
   // Moves the oldest packet waiting into `record`; false when none waits. For the devices
-  // in front of the card, which call it on the machine's threads for every packet: on the
-  // virtual clock those take turns, so it takes no lock there.
-  bool TakePacket(TVornakPacket& record);
+  // in front of the card, which call it on the machine's threads for every packet, with
+  // what pc::ThreadsRunAtOnce() told them for the request: the lock is taken only when
+  // those threads truly run at once, since on the virtual clock they take turns.
+  bool TakePacket(TVornakPacket& record, bool threadsRunAtOnce);
   size_t Waiting();
   void SetIrqCount(uint32_t count);
   uint32_t IrqCount();
@@ -80,10 +81,11 @@ class ScriptedCard : public pc::IsaWindow {
   std::mutex mu_;
 
  private:
-  // All of these require mu_.
+  // All of these require mu_ (TakePacketLocked: or the machine's threads taking turns).
   uint8_t ReadLocked(uint32_t offset);
   void WriteLocked(uint32_t offset, uint8_t value);
   void DropTakenLocked();
+  bool TakePacketLocked(TVornakPacket& record);
 
   std::array<uint8_t, cardwin::kSize> memory_{};
   bool released_ = false;  // out of reset since the last reset pulse

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "card_window.h"
+#include "pc/stand_in_guard.h"
 #include "tele_requests.h"
 #include "vxd_requests.h"
 
@@ -41,7 +42,7 @@ uint32_t FakeVxd::Control(uint32_t code, const void* in, uint32_t in_size, void*
       break;
     case vxd::kFetchPacket: {
       TVornakPacket record;
-      if (card_.TakePacket(record)) {
+      if (card_.TakePacket(record, pc::ThreadsRunAtOnce())) {
         std::memcpy(output, &record, sizeof record);
         *done = vxd::kPacketRecordSize;
       }
