@@ -71,6 +71,15 @@ void QueueSnapshot(TPage* page) {
   snapshot.release();
 }
 
+// Whether the stored subpage holds these very rows (SameRows, on the records as received).
+bool HoldsRecords(const TSubPage* stored, int rowCount, const DecodedPacket* records) {
+  if (stored->RowCount != rowCount) return false;
+  for (int i = 1; i < rowCount; ++i)
+    if (std::memcmp(stored->Row(i) + kRowRunIn, &records[i], sizeof(DecodedPacket)) != 0)
+      return false;
+  return true;
+}
+
 int Order(int a, int b) {
   return a < b ? -1 : (a > b ? 1 : 0);
 }
@@ -106,11 +115,25 @@ TSubPage::TSubPage(int pageNumber, int subPageNumber, int rowCount)
 
 TSubPage::TSubPage(int pageNumber, int subPageNumber, int rowCount, const DecodedPacket* records)
     : TSubPage(pageNumber, subPageNumber, rowCount) {
-  for (int i = 0; i < rowCount; ++i) {
+  WriteRows(records);
+}
+
+void TSubPage::WriteRows(const DecodedPacket* records) {
+  for (int i = 0; i < RowCount; ++i) {
     uint8_t* row = Row(i);
     std::memcpy(row, kRunIn, kRowRunIn);
     std::memcpy(row + kRowRunIn, &records[i], sizeof(DecodedPacket));
   }
+}
+
+void TSubPage::TakeRows(int rowCount, const DecodedPacket* records) {
+  if (rowCount != RowCount) {
+    Rows.reset(rowCount > 0 ? new uint8_t[static_cast<size_t>(rowCount) * kStoredRowSize]
+                            : nullptr);
+    RowCount = rowCount;
+  }
+  WriteRows(records);
+  Stamp = Now();
 }
 
 TSubPage* TSubPage::CopyOf(const TSubPage& other) {
@@ -160,12 +183,28 @@ TSubPage* FindSubPage(TPages* store, int pageNumber, int subPageNumber) {
 bool RefreshIfSame(TPages* store, int pageNumber, int subPageNumber, int rowCount,
                    const DecodedPacket* records) {
   TSubPage* stored = FindSubPage(store, pageNumber, subPageNumber);
-  if (stored == nullptr || stored->RowCount != rowCount) return false;
-  for (int i = 1; i < rowCount; ++i)
-    if (std::memcmp(stored->Row(i) + kRowRunIn, &records[i], sizeof(DecodedPacket)) != 0)
-      return false;
+  if (stored == nullptr || !HoldsRecords(stored, rowCount, records)) return false;
   stored->Stamp = Now();
   return true;
+}
+
+void FileRows(TPages* store, int pageNumber, int subPageNumber, int rowCount,
+              const DecodedPacket* records) {
+  int index;
+  if (FindNumber(*store, &TPage::PageNumber, pageNumber, index)) {
+    TPage* page = store->Page(index);
+    if (FindNumber(*page, &TSubPage::SubPageNumber, subPageNumber, index)) {
+      TSubPage* stored = page->SubPage(index);
+      if (HoldsRecords(stored, rowCount, records)) {
+        stored->Stamp = Now();
+        return;
+      }
+      stored->TakeRows(rowCount, records);
+      QueueSnapshot(page);
+      return;
+    }
+  }
+  AddSubPage(store, new TSubPage(pageNumber, subPageNumber, rowCount, records));
 }
 
 void MergeSubPage(TPage* page, TSubPage* subPage) {

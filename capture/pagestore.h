@@ -27,6 +27,9 @@ class TSubPage : public TObject {
   TSubPage(int pageNumber, int subPageNumber, int rowCount, const DecodedPacket* records);
   // A copy with the same rows, stamped now.
   static TSubPage* CopyOf(const TSubPage& other);
+  // Takes these rows in place of its own, keeping its row block when the count stays;
+  // stamped now.
+  void TakeRows(int rowCount, const DecodedPacket* records);
 
   uint8_t* Row(int index) const { return Rows.get() + index * kStoredRowSize; }
 
@@ -38,6 +41,7 @@ class TSubPage : public TObject {
 
  private:
   TSubPage(int pageNumber, int subPageNumber, int rowCount);
+  void WriteRows(const DecodedPacket* records);
 };
 
 // The subpages of one page number, by subpage number, no duplicates.
@@ -73,6 +77,10 @@ TSubPage* FindSubPage(TPages* store, int pageNumber, int subPageNumber);
 // its stamp and returns true: a repetition needs no new subpage made first.
 bool RefreshIfSame(TPages* store, int pageNumber, int subPageNumber, int rowCount,
                    const DecodedPacket* records);
+// Files rows received for a subpage: as AddSubPage(new TSubPage(...)), but a subpage
+// filed under these numbers takes the rows in place rather than being freed for a new one.
+void FileRows(TPages* store, int pageNumber, int subPageNumber, int rowCount,
+              const DecodedPacket* records);
 // Keeps an identical version (refreshing its stamp) or replaces it; queues a snapshot
 // on a change. Ownership of subPage passes.
 void MergeSubPage(TPage* page, TSubPage* subPage);

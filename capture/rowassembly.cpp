@@ -141,8 +141,7 @@ void tvornak::EndPage(TPageInProgress& page) {
                RowsComplete(page)) {
       // A repetition of what is filed is complete as that was, so only a change has its
       // parity checked.
-      AddSubPage(Pages,
-                 new TSubPage(page.CurPage, page.CurSubPage, page.Collected, page.RowBuffer));
+      FileRows(Pages, page.CurPage, page.CurSubPage, page.Collected, page.RowBuffer);
     }
   }
   page.Discard = true;

@@ -150,6 +150,47 @@ TEST_F(PageStore, ChangeReplacesInPlaceAndSnapshotHoldsAllSubPages) {
   EXPECT_EQ(snapshot->SubPage(1)->RowCount, 3);
 }
 
+// Rows received for a filed subpage go into it: a repetition only refreshes its stamp,
+// a change of text or of the row count gives it the new rows, stamped, and a snapshot.
+TEST_F(PageStore, FiledRowsRefreshOrReplaceTheSubPageInPlace) {
+  const auto file = [&](std::vector<DecodedPacket> rows, const std::string& clock) {
+    rows.insert(rows.begin(), Header(clock));
+    FileRows(&store, 0x150, 1, static_cast<int>(rows.size()), rows.data());
+  };
+  file({Row(1, "news")}, "12:00:00");
+  ASSERT_EQ(ChangeQueue->Count, 1);
+  delete TakeSnapshot().release();
+  TSubPage* stored = store.Page(0)->SubPage(0);
+
+  struct Step {
+    std::vector<DecodedPacket> rows;
+    const char* clock;
+    bool change;
+  };
+  const Step steps[] = {
+      {{Row(1, "news")}, "12:00:30", false},
+      {{Row(1, "NEWS")}, "12:01:00", true},
+      {{Row(1, "NEWS"), Row(2, "more")}, "12:01:30", true},
+      {{Row(1, "news")}, "12:02:00", true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.clock);
+    AdvanceMs(30 * 1000);
+    file(step.rows, step.clock);
+    std::unique_ptr<TSubPage> sent(Sub(0x150, 1, step.rows, step.clock));
+    ASSERT_EQ(store.Page(0)->Count, 1);
+    ASSERT_EQ(store.Page(0)->SubPage(0), stored);
+    EXPECT_NEAR(stored->Stamp, Now(), 1e-9);
+    EXPECT_TRUE(SameRows(stored, sent.get()));
+    // A repetition keeps the header it was first filed with; a change takes the new one.
+    EXPECT_EQ(std::memcmp(stored->Row(0), sent->Row(0), kStoredRowSize) == 0, step.change);
+    ASSERT_EQ(ChangeQueue->Count, step.change ? 1 : 0);
+    if (step.change) {
+      EXPECT_TRUE(SameRows(TakeSnapshot()->SubPage(0), sent.get()));
+    }
+  }
+}
+
 // A page that changes again while its snapshot still waits: the newer snapshot takes the
 // older one's place, so the queue never holds more snapshots than there are pages.
 TEST_F(PageStore, QueueHoldsTheNewestSnapshotOfAPageInItsFirstPlace) {

@@ -8,6 +8,7 @@
 
 #include "air/packet.h"
 #include "card_window.h"
+#include "pc/stand_in_guard.h"
 #include "tele_requests.h"
 
 namespace testsupport {
@@ -29,27 +30,28 @@ void FakeTele::Queue(const DecodedPacket& packet) {
            packet.Data);
 }
 
-TVornakPacket FakeTele::RawRecord(uint8_t address0, uint8_t address1, const uint8_t* data) {
-  TVornakPacket record{};
-  record.TVLineNum = cardwin::CardBitOrder(10);
-  record.TTXPacket[0] = address0;
-  record.TTXPacket[1] = address1;
-  std::memcpy(record.TTXPacket + 2, data, 40);
-  return record;
-}
-
 void FakeTele::QueueRaw(uint8_t address0, uint8_t address1, const uint8_t (&data)[40]) {
   card_->QueuePacket(RawRecord(address0, address1, data));
 }
 
+// The count stays exact without a locked increment where the machine's threads take
+// turns (the virtual clock); only threads that truly run at once need one.
+void FakeTele::CountRequest(bool threadsRunAtOnce) {
+  if (threadsRunAtOnce)
+    requests_.fetch_add(1, std::memory_order_relaxed);
+  else
+    requests_.store(requests_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
 // A read takes one record; with none waiting it moves nothing (a read never waits).
 uint32_t FakeTele::Read(void* buffer, uint32_t size, uint32_t* done) {
-  ++requests_;
+  const bool threadsRunAtOnce = pc::ThreadsRunAtOnce();
+  CountRequest(threadsRunAtOnce);
   *done = 0;
   if (size != tele::kRecordSize) return ERROR_INVALID_PARAMETER;
-  const std::optional<TVornakPacket> record = card_->TakePacket();
-  if (!record) return ERROR_SUCCESS;
-  std::memcpy(buffer, &*record, tele::kRecordSize);
+  TVornakPacket record;
+  if (!card_->TakePacket(record, threadsRunAtOnce)) return ERROR_SUCCESS;
+  std::memcpy(buffer, &record, tele::kRecordSize);
   *done = tele::kRecordSize;
   return ERROR_SUCCESS;
 }
@@ -58,7 +60,7 @@ uint32_t FakeTele::Read(void* buffer, uint32_t size, uint32_t* done) {
 // nothing, as the driver's do.
 uint32_t FakeTele::Control(uint32_t code, const void* in, uint32_t in_size, void* out,
                            uint32_t out_size, uint32_t* done) {
-  ++requests_;
+  CountRequest(pc::ThreadsRunAtOnce());
   *done = 0;
   tele::InStruct header{};
   if (code == tele::IOCTL_TELE_SET_DATA || code == tele::IOCTL_TELE_GET_DATA) {

@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "card_window.h"
 #include "pc/devices.h"
 #include "scripted_card.h"
 #include "vornak.h"
@@ -34,8 +36,16 @@ class FakeTele : public pc::Device {
   void Queue(const DecodedPacket& packet);
   // Queues a packet whose two address bytes are given as received.
   void QueueRaw(uint8_t address0, uint8_t address1, const uint8_t (&data)[40]);
-  // The card's record of such a packet, and many of them queued at once.
-  static TVornakPacket RawRecord(uint8_t address0, uint8_t address1, const uint8_t* data);
+  // The card's record of such a packet, and many of them queued at once. Inline, as a
+  // benchmark makes one for every packet it queues.
+  static TVornakPacket RawRecord(uint8_t address0, uint8_t address1, const uint8_t* data) {
+    TVornakPacket record{};
+    record.TVLineNum = kLine10;
+    record.TTXPacket[0] = address0;
+    record.TTXPacket[1] = address1;
+    std::memcpy(record.TTXPacket + 2, data, 40);
+    return record;
+  }
   void QueueRecords(const std::vector<TVornakPacket>& records) { card_->QueuePackets(records); }
   size_t Waiting() { return card_->Waiting(); }
   void SetIrqCount(uint32_t count) { card_->SetIrqCount(count); }
@@ -54,6 +64,11 @@ class FakeTele : public pc::Device {
   void Close() override { closed_ = true; }
 
  private:
+  // Counts a request, told whether the machine's threads truly run at once.
+  void CountRequest(bool threadsRunAtOnce);
+
+  static constexpr uint8_t kLine10 = cardwin::CardBitOrder(10);
+
   std::shared_ptr<ScriptedCard> card_;
   std::atomic<int> requests_{0};
   std::atomic<bool> closed_{false};

@@ -78,6 +78,7 @@ void ScriptedCard::Reset() {
     tunings_.clear();
     acks_ = 0;
     packets_.clear();
+    nextPacket_ = 0;
     irqCount_ = 0;
   }
   ClearSlots();
@@ -158,25 +159,44 @@ int ScriptedCard::Acks() {
 
 void ScriptedCard::QueuePacket(const TVornakPacket& record) {
   std::lock_guard<std::mutex> guard(mu_);
+  DropTakenLocked();
   packets_.push_back(record);
 }
 
 void ScriptedCard::QueuePackets(const std::vector<TVornakPacket>& records) {
   std::lock_guard<std::mutex> guard(mu_);
+  DropTakenLocked();
   packets_.insert(packets_.end(), records.begin(), records.end());
 }
 
-std::optional<TVornakPacket> ScriptedCard::TakePacket() {
+// Taken packets are dropped from the front once they are the greater part, so a queue
+// that is refilled before it runs dry stays within twice what waits.
+void ScriptedCard::DropTakenLocked() {
+  if (nextPacket_ == 0 || nextPacket_ < packets_.size() - nextPacket_) return;
+  packets_.erase(packets_.begin(), packets_.begin() + std::ptrdiff_t(nextPacket_));
+  nextPacket_ = 0;
+}
+
+bool ScriptedCard::TakePacket(TVornakPacket& record, bool threadsRunAtOnce) {
+  if (!threadsRunAtOnce) return TakePacketLocked(record);
   std::lock_guard<std::mutex> guard(mu_);
-  if (packets_.empty()) return std::nullopt;
-  TVornakPacket record = packets_.front();
-  packets_.pop_front();
-  return record;
+  return TakePacketLocked(record);
+}
+
+bool ScriptedCard::TakePacketLocked(TVornakPacket& record) {
+  const size_t count = packets_.size();
+  if (nextPacket_ == count) return false;
+  record = packets_[nextPacket_];
+  if (++nextPacket_ == count) {
+    packets_.clear();
+    nextPacket_ = 0;
+  }
+  return true;
 }
 
 size_t ScriptedCard::Waiting() {
   std::lock_guard<std::mutex> guard(mu_);
-  return packets_.size();
+  return packets_.size() - nextPacket_;
 }
 
 void ScriptedCard::SetIrqCount(uint32_t count) {

@@ -7,14 +7,12 @@
 // front of it.
 //
 // The script (the public fields) is set while nothing runs on the card; everything else
-// may be called from any thread.
+// may be called from any thread, except TakePacket (see there).
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 #include "card_window.h"
@@ -70,7 +68,11 @@ class ScriptedCard : public pc::IsaWindow {
   // Packets the card delivers to a fake device in front of it, and its interrupt count.
   void QueuePacket(const TVornakPacket& record);
   void QueuePackets(const std::vector<TVornakPacket>& records);
-  std::optional<TVornakPacket> TakePacket();
+  // Moves the oldest packet waiting into `record`; false when none waits. For the devices
+  // in front of the card, which call it on the machine's threads for every packet, with
+  // what pc::ThreadsRunAtOnce() told them for the request: the lock is taken only when
+  // those threads truly run at once, since on the virtual clock they take turns.
+  bool TakePacket(TVornakPacket& record, bool threadsRunAtOnce);
   size_t Waiting();
   void SetIrqCount(uint32_t count);
   uint32_t IrqCount();
@@ -79,9 +81,11 @@ class ScriptedCard : public pc::IsaWindow {
   std::mutex mu_;
 
  private:
-  // All of these require mu_.
+  // All of these require mu_ (TakePacketLocked: or the machine's threads taking turns).
   uint8_t ReadLocked(uint32_t offset);
   void WriteLocked(uint32_t offset, uint8_t value);
+  void DropTakenLocked();
+  bool TakePacketLocked(TVornakPacket& record);
 
   std::array<uint8_t, cardwin::kSize> memory_{};
   bool released_ = false;  // out of reset since the last reset pulse
@@ -91,7 +95,10 @@ class ScriptedCard : public pc::IsaWindow {
   std::vector<std::vector<uint8_t>> blocks_;
   std::vector<int> tunings_;
   int acks_ = 0;
-  std::deque<TVornakPacket> packets_;
+  // The packets from nextPacket_ on wait; those before it were taken. The vector is
+  // emptied when the last one is taken, so a queue that is refilled keeps its block.
+  std::vector<TVornakPacket> packets_;
+  size_t nextPacket_ = 0;
   uint32_t irqCount_ = 0;
 };
 

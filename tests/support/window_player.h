@@ -23,6 +23,51 @@
 
 namespace teste2e {
 
+// The text of each page file by page number: what the window writes from the latest
+// snapshot of each page. A text is made when it is first looked at, since most snapshots
+// of a page are replaced by the next one before anyone reads their text. It reads as the
+// map of texts it stands for.
+class PageFileTexts {
+ public:
+  using Texts = std::map<int, std::string>;
+  using const_iterator = Texts::const_iterator;
+  using value_type = Texts::value_type;
+
+  // The snapshots the texts are made from, by page number.
+  explicit PageFileTexts(const std::map<int, std::unique_ptr<TPage>>& snapshots)
+      : snapshots_(snapshots) {}
+  PageFileTexts(const PageFileTexts&) = delete;
+  PageFileTexts& operator=(const PageFileTexts&) = delete;
+
+  // The page's file is now written from its latest snapshot, in `mode`.
+  void Written(int page, TPageTextMode mode) { pending_[page] = mode; }
+  // The page's file is gone.
+  void Deleted(int page) {
+    pending_.erase(page);
+    texts_.erase(page);
+  }
+
+  const Texts& get() const {
+    for (const auto& [page, mode] : pending_)
+      texts_[page] = RenderPage(snapshots_.at(page).get(), mode);
+    pending_.clear();
+    return texts_;
+  }
+  operator const Texts&() const { return get(); }
+  size_t size() const { return get().size(); }
+  const_iterator begin() const { return get().begin(); }
+  const_iterator end() const { return get().end(); }
+  friend bool operator==(const Texts& texts, const PageFileTexts& files) {
+    return texts == files.get();
+  }
+
+ private:
+  const std::map<int, std::unique_ptr<TPage>>& snapshots_;
+  mutable Texts texts_;
+  // Pages whose text is still to be made from their snapshot, and in which mode.
+  mutable std::map<int, TPageTextMode> pending_;
+};
+
 class WindowPlayer {
  public:
   // `tuneKHz`, when not negative, is sent to the card as the window starts.
@@ -81,12 +126,12 @@ class WindowPlayer {
  public:
   // How the page files are written; set before Play.
   TPageTextMode text = TPageTextMode::Czech;
-  // Page number to the text of its file; a page whose last snapshot was empty has none.
-  std::map<int, std::string> files;
-  // Called with each page file written, as it is written.
-  std::function<void(int page, const std::string& text)> onWrite;
   // Page number to the snapshot its file was written from.
   std::map<int, std::unique_ptr<TPage>> pages;
+  // Page number to the text of its file; a page whose last snapshot was empty has none.
+  PageFileTexts files{pages};
+  // Called with each page file written, as it is written.
+  std::function<void(int page, const std::string& text)> onWrite;
   int snapshots = 0;
   uint64_t good = 0;
   uint64_t bad = 0;
@@ -107,13 +152,14 @@ class WindowPlayer {
       std::unique_ptr<TPage> page(thread_->Handover.exchange(nullptr));
       if (!page) return;
       ++snapshots;
+      const int number = page->PageNumber;
       if (page->Count == 0) {
-        files.erase(page->PageNumber);
-        pages.erase(page->PageNumber);
+        files.Deleted(number);
+        pages.erase(number);
       } else {
-        files[page->PageNumber] = RenderPage(page.get(), text);
-        if (onWrite) onWrite(page->PageNumber, files[page->PageNumber]);
-        pages[page->PageNumber] = std::move(page);
+        pages[number] = std::move(page);
+        files.Written(number, text);
+        if (onWrite) onWrite(number, files.get().at(number));
       }
       if (msg.lParam > 1) Post(WM_GETPAGE);
     }

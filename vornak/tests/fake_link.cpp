@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "card_window.h"
+#include "pc/stand_in_guard.h"
 #include "tele_requests.h"
 #include "vxd_requests.h"
 
@@ -39,12 +40,14 @@ uint32_t FakeVxd::Control(uint32_t code, const void* in, uint32_t in_size, void*
     case vxd::kClaim:
     case vxd::kRelease:
       break;
-    case vxd::kFetchPacket:
-      if (const std::optional<TVornakPacket> record = card_.TakePacket()) {
-        std::memcpy(output, &*record, sizeof *record);
+    case vxd::kFetchPacket: {
+      TVornakPacket record;
+      if (card_.TakePacket(record, pc::ThreadsRunAtOnce())) {
+        std::memcpy(output, &record, sizeof record);
         *done = vxd::kPacketRecordSize;
       }
       break;
+    }
     default:
       ADD_FAILURE() << "function " << code << " is not one of the virtual device's";
   }
