@@ -117,6 +117,7 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD dispos
     fd = ::open(path.c_str(), flags | O_EXCL, 0644);
     if (fd < 0 && errno != EEXIST) return FailHandle(ErrorFromErrno(errno, path));
   }
+  const bool made = fd >= 0;
   if (fd < 0) {
     struct stat before;
     existed = ::stat(path.c_str(), &before) == 0;
@@ -141,11 +142,14 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD dispos
     return FailHandle(error == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ErrorFromErrno(error, path));
   }
   // A file deleted as its holder closed it, between this open and the lock, is no longer
-  // the file of that name: open afresh.
+  // the file of that name: open afresh. A file this open made had no holder before it: only
+  // a deletion in between, or a file moved over it, would matter, and its count of names
+  // tells either.
   struct stat held, named;
   if (share == 0 && ::fstat(fd, &held) == 0 &&
-      (::stat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
-       named.st_dev != held.st_dev)) {
+      (made ? held.st_nlink == 0
+            : ::stat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
+                  named.st_dev != held.st_dev)) {
     ::close(fd);
     return OpenFile(path, access, share, disposition, flags_and_attributes);
   }
@@ -200,13 +204,18 @@ BOOL Move(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
   if (!lpExistingFileName || !*lpExistingFileName || !lpNewFileName || !*lpNewFileName)
     return Fail(ERROR_PATH_NOT_FOUND);
   pc::Machine::Get();
-  const std::string to = HostPath(lpNewFileName);
   // rename() swaps the name over in one step: a reader opens the old file or the new one.
-  // The file to move is nearly always named as it is: another case is looked for, and the
-  // failure explained, only when the move does not go through.
+  // Both files are nearly always named as they are: the exchange's own look at the file
+  // replaced finds it under its name, and another case is looked for, and the failure
+  // explained, only when that does not go through.
+  const std::string named = pc::SlashedPath(lpExistingFileName);
+  const std::string slashedTo = pc::SlashedPath(lpNewFileName);
+  const bool exchange =
+      (dwFlags & MOVEFILE_REPLACE_EXISTING) && !(dwFlags & MOVEFILE_WRITE_THROUGH);
+  if (exchange && ExchangeAndDelete(named, slashedTo)) return TRUE;
+  const std::string to = pc::FileInAnyCase(slashedTo);
   if (dwFlags & MOVEFILE_REPLACE_EXISTING) {
-    const std::string named = pc::SlashedPath(lpExistingFileName);
-    if (!(dwFlags & MOVEFILE_WRITE_THROUGH) && ExchangeAndDelete(named, to)) return TRUE;
+    if (exchange && to != slashedTo && ExchangeAndDelete(named, to)) return TRUE;
     if (::rename(named.c_str(), to.c_str()) == 0) return TRUE;
   }
   const std::string from = HostPath(lpExistingFileName);
