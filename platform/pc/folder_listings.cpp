@@ -87,20 +87,31 @@ struct Listing {
 
 class Listings {
  public:
-  std::optional<std::string> Find(const std::string& folder, const std::string& name) {
+  static Listings& Get() {
+    // Never destroyed: threads may still look up files while the program ends.
+    static Listings* const listings = new Listings;
+    return *listings;
+  }
+
+  // `known`: only from a listing already remembered, and the name itself when it is listed
+  // as given (whatever other cases of it there are).
+  std::optional<std::string> Find(const std::string& folder, const std::string& name, bool known) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!Listening()) return std::nullopt;
+    if (known && !Remembers(folder)) return std::nullopt;
     TakeNotices();
     const std::string path = folder.empty() ? "." : folder;
     struct stat identity;
     if (::stat(path.c_str(), &identity) != 0 || !S_ISDIR(identity.st_mode)) return std::nullopt;
     if (std::find(deaf_.begin(), deaf_.end(), identity.st_dev) != deaf_.end()) return std::nullopt;
     Listing* listing = Known(folder, identity);
-    if (!listing) listing = Read(folder, path, identity);
+    if (!listing && !known) listing = Read(folder, path, identity);
     if (!listing) return std::nullopt;
     listing->lastAsked = ++asked_;
     const auto it = listing->names.find(Folded(name));
     if (it == listing->names.end()) return "";
+    if (known && std::find(it->second.begin(), it->second.end(), name) != it->second.end())
+      return name;
     if (it->second.size() != 1) return std::nullopt;
     return it->second.front();
   }
@@ -167,6 +178,11 @@ class Listings {
     const std::string path = (listing.folder.empty() ? "." : listing.folder) + "/" + name;
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
+  }
+
+  bool Remembers(const std::string& folder) const {
+    return std::any_of(listings_.begin(), listings_.end(),
+                       [&](const Listing& listing) { return listing.folder == folder; });
   }
 
   // The listing of `folder`, when it is remembered and the folder is still the one it lists.
@@ -255,9 +271,11 @@ class Listings {
 
 std::optional<std::string> ListedEntryInAnyCase(const std::string& folder,
                                                 const std::string& name) {
-  // Never destroyed: threads may still look up files while the program ends.
-  static Listings* const listings = new Listings;
-  return listings->Find(folder, name);
+  return Listings::Get().Find(folder, name, false);
+}
+
+std::optional<std::string> KnownEntryInAnyCase(const std::string& folder, const std::string& name) {
+  return Listings::Get().Find(folder, name, true);
 }
 
 }  // namespace pc

@@ -14,4 +14,8 @@ namespace pc {
 // folder's own order picks one of them).
 std::optional<std::string> ListedEntryInAnyCase(const std::string& folder, const std::string& name);
 
+// The same from a listing already remembered, without reading a folder anew; `name` itself
+// when an entry has it as given. Nothing when no listing of `folder` is remembered.
+std::optional<std::string> KnownEntryInAnyCase(const std::string& folder, const std::string& name);
+
 }  // namespace pc
