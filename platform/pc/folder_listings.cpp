@@ -95,6 +95,11 @@ class Listings {
 
   // `known`: only from a listing already remembered, and the name itself when it is listed
   // as given (whatever other cases of it there are).
+  void Expect(const std::string& folder, const std::string& a, const std::string& b) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    exchange_ = {folder, a, b};
+  }
+
   std::optional<std::string> Find(const std::string& folder, const std::string& name, bool known) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!Listening()) return std::nullopt;
@@ -129,6 +134,13 @@ class Listings {
 
   // Brings every listing up to date with the changes made so far, by anybody.
   void TakeNotices() {
+    ReadNotices();
+    // An exchange said of and not heard was made where no listing listens, or is still to
+    // be made: a look tells its notices from two renames.
+    exchange_ = {};
+  }
+
+  void ReadNotices() {
     alignas(inotify_event) char buffer[16 * kLongestNotice];
     for (;;) {
       const ssize_t got = ::read(notices_, buffer, sizeof buffer);
@@ -172,9 +184,14 @@ class Listings {
 
   // Whether the entry a notice says went away is there all the same: two names exchanged
   // in one step are told as two moves, the second moving away the name the first moved in,
-  // and only the folder can tell that from two renames. Other notices need no look.
-  static bool StillStands(const Listing& listing, uint32_t mask, const std::string& name) {
+  // and only the folder can tell that from two renames, unless this process made the
+  // exchange and said so. Other notices need no look.
+  bool StillStands(const Listing& listing, uint32_t mask, const std::string& name) {
     if (!(mask & IN_MOVED_FROM) || name != listing.movedIn) return false;
+    if (exchange_.folder == listing.folder && (exchange_.a == name || exchange_.b == name)) {
+      exchange_ = {};
+      return true;
+    }
     const std::string path = (listing.folder.empty() ? "." : listing.folder) + "/" + name;
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
@@ -260,6 +277,10 @@ class Listings {
   }
 
   std::mutex mutex_;
+  // The exchange this process is making, or made and has not heard of yet.
+  struct {
+    std::string folder, a, b;
+  } exchange_;
   bool triedToListen_ = false;
   int notices_ = -1;
   uint64_t asked_ = 0;
@@ -276,6 +297,10 @@ std::optional<std::string> ListedEntryInAnyCase(const std::string& folder,
 
 std::optional<std::string> KnownEntryInAnyCase(const std::string& folder, const std::string& name) {
   return Listings::Get().Find(folder, name, true);
+}
+
+void ExpectExchange(const std::string& folder, const std::string& a, const std::string& b) {
+  Listings::Get().Expect(folder, a, b);
 }
 
 }  // namespace pc

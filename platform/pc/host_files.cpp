@@ -88,18 +88,6 @@ std::string EntryInAnyCase(int dir, const std::string& name) {
   return found;
 }
 
-// `path` split into its folder ("" for the current one) and the name in it; false when
-// the last part is no name ("", "." or "..").
-bool SplitPath(const std::string& path, std::string* folder, std::string* name, size_t* slash) {
-  std::string trimmed = path;
-  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-  *slash = trimmed.rfind('/');
-  *name = *slash == std::string::npos ? trimmed : trimmed.substr(*slash + 1);
-  if (name->empty() || *name == "." || *name == "..") return false;
-  *folder = *slash == std::string::npos ? "" : *slash == 0 ? "/" : trimmed.substr(0, *slash);
-  return true;
-}
-
 std::string Joined(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   return folder == "/" ? "/" + name : folder + "/" + name;
@@ -108,13 +96,12 @@ std::string Joined(const std::string& folder, const std::string& name) {
 // The host path of `path`, which is not there as named (FileInAnyCase).
 std::string MissingInAnyCase(const std::string& path) {
   std::string folder, name;
-  size_t slash;
-  if (!SplitPath(path, &folder, &name, &slash)) return path;
+  if (!FolderAndName(path, &folder, &name)) return path;
   // A file about to be made lies in a folder that is there as named: its remembered
   // listing, or opening it, is the only look the folder needs.
   std::optional<std::string> match = ListedEntryInAnyCase(folder, name);
   int dir = match ? -1 : OpenFolder(folder);
-  if (!match && dir < 0 && slash != std::string::npos && slash != 0) {
+  if (!match && dir < 0 && !folder.empty() && folder != "/") {
     folder = errno == ENOENT ? MissingInAnyCase(folder) : FileInAnyCase(folder);
     match = ListedEntryInAnyCase(folder, name);
     if (!match) dir = OpenFolder(folder);
@@ -131,14 +118,23 @@ std::string FileInAnyCase(const std::string& path) {
   // In a folder whose listing is kept (one a program makes files in), the listing answers
   // for the name as given as well: a file about to be made costs no look of its own.
   std::string folder, name;
-  size_t slash;
-  if (path.back() != '/' && SplitPath(path, &folder, &name, &slash)) {
+  if (path.back() != '/' && FolderAndName(path, &folder, &name)) {
     if (std::optional<std::string> known = KnownEntryInAnyCase(folder, name))
       return known->empty() || *known == name ? path : Joined(folder, *known);
   }
   // Elsewhere the usual case costs one look: the name is right.
   if (Exists(path)) return path;
   return MissingInAnyCase(path);
+}
+
+bool FolderAndName(const std::string& path, std::string* folder, std::string* name) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const size_t slash = trimmed.rfind('/');
+  *name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+  if (name->empty() || *name == "." || *name == "..") return false;
+  *folder = slash == std::string::npos ? "" : slash == 0 ? "/" : trimmed.substr(0, slash);
+  return true;
 }
 
 std::string SlashedPath(std::string windowsPath) {

@@ -16,6 +16,7 @@
 
 #include "pc/clock.h"
 #include "pc/devices.h"
+#include "pc/folder_listings.h"
 #include "pc/host_files.h"
 #include "pc/machine.h"
 #include "pc/trace.h"
@@ -191,7 +192,16 @@ bool ExchangeAndDelete(const std::string& from, const std::string& to) {
   if (::lstat(to.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return false;
   if (::lstat(from.c_str(), &source) != 0 || !S_ISREG(source.st_mode)) return false;
   if (source.st_ino == target.st_ino && source.st_dev == target.st_dev) return false;
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0) return false;
+  // Two names of one folder, as a pending file and its page file are: the folder's listing
+  // learns of the exchange from here rather than by a look at the folder.
+  std::string folder, other, fromName, toName;
+  const bool oneFolder = pc::FolderAndName(from, &folder, &fromName) &&
+                         pc::FolderAndName(to, &other, &toName) && other == folder;
+  if (oneFolder) pc::ExpectExchange(folder, fromName, toName);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0) {
+    if (oneFolder) pc::ExpectExchange("", "", "");
+    return false;
+  }
   ::unlink(from.c_str());
   return true;
 }
