@@ -87,20 +87,36 @@ struct Listing {
 
 class Listings {
  public:
-  std::optional<std::string> Find(const std::string& folder, const std::string& name) {
+  static Listings& Get() {
+    // Never destroyed: threads may still look up files while the program ends.
+    static Listings* const listings = new Listings;
+    return *listings;
+  }
+
+  // `known`: only from a listing already remembered, and the name itself when it is listed
+  // as given (whatever other cases of it there are).
+  void Expect(const std::string& folder, const std::string& a, const std::string& b) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    exchange_ = {folder, a, b};
+  }
+
+  std::optional<std::string> Find(const std::string& folder, const std::string& name, bool known) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!Listening()) return std::nullopt;
+    if (known && !Remembers(folder)) return std::nullopt;
     TakeNotices();
     const std::string path = folder.empty() ? "." : folder;
     struct stat identity;
     if (::stat(path.c_str(), &identity) != 0 || !S_ISDIR(identity.st_mode)) return std::nullopt;
     if (std::find(deaf_.begin(), deaf_.end(), identity.st_dev) != deaf_.end()) return std::nullopt;
     Listing* listing = Known(folder, identity);
-    if (!listing) listing = Read(folder, path, identity);
+    if (!listing && !known) listing = Read(folder, path, identity);
     if (!listing) return std::nullopt;
     listing->lastAsked = ++asked_;
     const auto it = listing->names.find(Folded(name));
     if (it == listing->names.end()) return "";
+    if (known && std::find(it->second.begin(), it->second.end(), name) != it->second.end())
+      return name;
     if (it->second.size() != 1) return std::nullopt;
     return it->second.front();
   }
@@ -118,6 +134,13 @@ class Listings {
 
   // Brings every listing up to date with the changes made so far, by anybody.
   void TakeNotices() {
+    ReadNotices();
+    // An exchange said of and not heard was made where no listing listens, or is still to
+    // be made: a look tells its notices from two renames.
+    exchange_ = {};
+  }
+
+  void ReadNotices() {
     alignas(inotify_event) char buffer[16 * kLongestNotice];
     for (;;) {
       const ssize_t got = ::read(notices_, buffer, sizeof buffer);
@@ -161,12 +184,22 @@ class Listings {
 
   // Whether the entry a notice says went away is there all the same: two names exchanged
   // in one step are told as two moves, the second moving away the name the first moved in,
-  // and only the folder can tell that from two renames. Other notices need no look.
-  static bool StillStands(const Listing& listing, uint32_t mask, const std::string& name) {
+  // and only the folder can tell that from two renames, unless this process made the
+  // exchange and said so. Other notices need no look.
+  bool StillStands(const Listing& listing, uint32_t mask, const std::string& name) {
     if (!(mask & IN_MOVED_FROM) || name != listing.movedIn) return false;
+    if (exchange_.folder == listing.folder && (exchange_.a == name || exchange_.b == name)) {
+      exchange_ = {};
+      return true;
+    }
     const std::string path = (listing.folder.empty() ? "." : listing.folder) + "/" + name;
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
+  }
+
+  bool Remembers(const std::string& folder) const {
+    return std::any_of(listings_.begin(), listings_.end(),
+                       [&](const Listing& listing) { return listing.folder == folder; });
   }
 
   // The listing of `folder`, when it is remembered and the folder is still the one it lists.
@@ -244,6 +277,10 @@ class Listings {
   }
 
   std::mutex mutex_;
+  // The exchange this process is making, or made and has not heard of yet.
+  struct {
+    std::string folder, a, b;
+  } exchange_;
   bool triedToListen_ = false;
   int notices_ = -1;
   uint64_t asked_ = 0;
@@ -255,9 +292,15 @@ class Listings {
 
 std::optional<std::string> ListedEntryInAnyCase(const std::string& folder,
                                                 const std::string& name) {
-  // Never destroyed: threads may still look up files while the program ends.
-  static Listings* const listings = new Listings;
-  return listings->Find(folder, name);
+  return Listings::Get().Find(folder, name, false);
+}
+
+std::optional<std::string> KnownEntryInAnyCase(const std::string& folder, const std::string& name) {
+  return Listings::Get().Find(folder, name, true);
+}
+
+void ExpectExchange(const std::string& folder, const std::string& a, const std::string& b) {
+  Listings::Get().Expect(folder, a, b);
 }
 
 }  // namespace pc

@@ -88,37 +88,53 @@ std::string EntryInAnyCase(int dir, const std::string& name) {
   return found;
 }
 
+std::string Joined(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
 // The host path of `path`, which is not there as named (FileInAnyCase).
 std::string MissingInAnyCase(const std::string& path) {
-  std::string trimmed = path;
-  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-  const size_t slash = trimmed.rfind('/');
-  const std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return path;
-  std::string folder = slash == std::string::npos ? ""
-                       : slash == 0               ? "/"
-                                                  : trimmed.substr(0, slash);
+  std::string folder, name;
+  if (!FolderAndName(path, &folder, &name)) return path;
   // A file about to be made lies in a folder that is there as named: its remembered
   // listing, or opening it, is the only look the folder needs.
   std::optional<std::string> match = ListedEntryInAnyCase(folder, name);
   int dir = match ? -1 : OpenFolder(folder);
-  if (!match && dir < 0 && slash != std::string::npos && slash != 0) {
+  if (!match && dir < 0 && !folder.empty() && folder != "/") {
     folder = errno == ENOENT ? MissingInAnyCase(folder) : FileInAnyCase(folder);
     match = ListedEntryInAnyCase(folder, name);
     if (!match) dir = OpenFolder(folder);
   }
   if (!match) match = dir < 0 ? "" : EntryInAnyCase(dir, name);
   if (match->empty()) match = name;
-  if (folder.empty()) return *match;
-  return folder == "/" ? "/" + *match : folder + "/" + *match;
+  return Joined(folder, *match);
 }
 
 }  // namespace
 
 std::string FileInAnyCase(const std::string& path) {
-  // The usual case costs one look: the name is right.
-  if (path.empty() || Exists(path)) return path;
+  if (path.empty()) return path;
+  // In a folder whose listing is kept (one a program makes files in), the listing answers
+  // for the name as given as well: a file about to be made costs no look of its own.
+  std::string folder, name;
+  if (path.back() != '/' && FolderAndName(path, &folder, &name)) {
+    if (std::optional<std::string> known = KnownEntryInAnyCase(folder, name))
+      return known->empty() || *known == name ? path : Joined(folder, *known);
+  }
+  // Elsewhere the usual case costs one look: the name is right.
+  if (Exists(path)) return path;
   return MissingInAnyCase(path);
+}
+
+bool FolderAndName(const std::string& path, std::string* folder, std::string* name) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const size_t slash = trimmed.rfind('/');
+  *name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+  if (name->empty() || *name == "." || *name == "..") return false;
+  *folder = slash == std::string::npos ? "" : slash == 0 ? "/" : trimmed.substr(0, slash);
+  return true;
 }
 
 std::string SlashedPath(std::string windowsPath) {

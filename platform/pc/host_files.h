@@ -14,6 +14,10 @@ namespace pc {
 // about to be created keeps its name.
 std::string FileInAnyCase(const std::string& path);
 
+// `path` as its folder ("" for the current one) and the name in it; false when its last
+// part is no name ("", "." or "..").
+bool FolderAndName(const std::string& path, std::string* folder, std::string* name);
+
 // A Windows path with each backslash turned into the host's '/', the case as given.
 std::string SlashedPath(std::string windowsPath);
 

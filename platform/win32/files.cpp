@@ -16,6 +16,7 @@
 
 #include "pc/clock.h"
 #include "pc/devices.h"
+#include "pc/folder_listings.h"
 #include "pc/host_files.h"
 #include "pc/machine.h"
 #include "pc/trace.h"
@@ -117,6 +118,7 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD dispos
     fd = ::open(path.c_str(), flags | O_EXCL, 0644);
     if (fd < 0 && errno != EEXIST) return FailHandle(ErrorFromErrno(errno, path));
   }
+  const bool made = fd >= 0;
   if (fd < 0) {
     struct stat before;
     existed = ::stat(path.c_str(), &before) == 0;
@@ -141,11 +143,14 @@ HANDLE OpenFile(const std::string& path, DWORD access, DWORD share, DWORD dispos
     return FailHandle(error == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : ErrorFromErrno(error, path));
   }
   // A file deleted as its holder closed it, between this open and the lock, is no longer
-  // the file of that name: open afresh.
+  // the file of that name: open afresh. A file this open made had no holder before it: only
+  // a deletion in between, or a file moved over it, would matter, and its count of names
+  // tells either.
   struct stat held, named;
   if (share == 0 && ::fstat(fd, &held) == 0 &&
-      (::stat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
-       named.st_dev != held.st_dev)) {
+      (made ? held.st_nlink == 0
+            : ::stat(path.c_str(), &named) != 0 || named.st_ino != held.st_ino ||
+                  named.st_dev != held.st_dev)) {
     ::close(fd);
     return OpenFile(path, access, share, disposition, flags_and_attributes);
   }
@@ -187,7 +192,16 @@ bool ExchangeAndDelete(const std::string& from, const std::string& to) {
   if (::lstat(to.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return false;
   if (::lstat(from.c_str(), &source) != 0 || !S_ISREG(source.st_mode)) return false;
   if (source.st_ino == target.st_ino && source.st_dev == target.st_dev) return false;
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0) return false;
+  // Two names of one folder, as a pending file and its page file are: the folder's listing
+  // learns of the exchange from here rather than by a look at the folder.
+  std::string folder, other, fromName, toName;
+  const bool oneFolder = pc::FolderAndName(from, &folder, &fromName) &&
+                         pc::FolderAndName(to, &other, &toName) && other == folder;
+  if (oneFolder) pc::ExpectExchange(folder, fromName, toName);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0) {
+    if (oneFolder) pc::ExpectExchange("", "", "");
+    return false;
+  }
   ::unlink(from.c_str());
   return true;
 }
@@ -200,13 +214,18 @@ BOOL Move(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
   if (!lpExistingFileName || !*lpExistingFileName || !lpNewFileName || !*lpNewFileName)
     return Fail(ERROR_PATH_NOT_FOUND);
   pc::Machine::Get();
-  const std::string to = HostPath(lpNewFileName);
   // rename() swaps the name over in one step: a reader opens the old file or the new one.
-  // The file to move is nearly always named as it is: another case is looked for, and the
-  // failure explained, only when the move does not go through.
+  // Both files are nearly always named as they are: the exchange's own look at the file
+  // replaced finds it under its name, and another case is looked for, and the failure
+  // explained, only when that does not go through.
+  const std::string named = pc::SlashedPath(lpExistingFileName);
+  const std::string slashedTo = pc::SlashedPath(lpNewFileName);
+  const bool exchange =
+      (dwFlags & MOVEFILE_REPLACE_EXISTING) && !(dwFlags & MOVEFILE_WRITE_THROUGH);
+  if (exchange && ExchangeAndDelete(named, slashedTo)) return TRUE;
+  const std::string to = pc::FileInAnyCase(slashedTo);
   if (dwFlags & MOVEFILE_REPLACE_EXISTING) {
-    const std::string named = pc::SlashedPath(lpExistingFileName);
-    if (!(dwFlags & MOVEFILE_WRITE_THROUGH) && ExchangeAndDelete(named, to)) return TRUE;
+    if (exchange && to != slashedTo && ExchangeAndDelete(named, to)) return TRUE;
     if (::rename(named.c_str(), to.c_str()) == 0) return TRUE;
   }
   const std::string from = HostPath(lpExistingFileName);

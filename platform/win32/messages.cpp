@@ -66,7 +66,11 @@ bool Take(MessageQueue& queue, MSG* out, HWND hwnd, UINT low, UINT high, bool re
   for (auto it = queue.messages.begin(); it != queue.messages.end(); ++it) {
     if (!Matches(*it, hwnd, low, high)) continue;
     *out = *it;
-    if (remove) queue.messages.erase(it);
+    // Nearly always the first: taken off the front, the rest need not move.
+    if (remove && it == queue.messages.begin())
+      queue.messages.pop_front();
+    else if (remove)
+      queue.messages.erase(it);
     return true;
   }
   return false;

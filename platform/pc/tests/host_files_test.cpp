@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "pc/folder_listings.h"
 #include "pc/host_files.h"
 #include "pc/ini_file.h"
 #include "pc/testing/virtual_machine.h"
@@ -80,6 +81,30 @@ TEST(FileInAnyCase, FindsWhatChangedInTheFolderSinceItWasRead) {
   const std::string again = dir + "/~LONG-PAGE-NAME.HTML.TMP";
   pc::testing::WriteFile(again, "x");
   EXPECT_EQ(pc::FileInAnyCase(asked), again);
+  std::filesystem::remove_all(dir);
+}
+
+// A program's own exchange of two names is told to the listing, which then keeps both
+// without looking; one told of but not made leaves two renames what they are.
+TEST(FileInAnyCase, KeepsBothNamesOfAnExchangeItWasToldOf) {
+  const std::string dir = pc::testing::MakeTempDir();
+  const std::string pending = dir + "/~Page-Name.TXT.tmp", page = dir + "/Page-Name.TXT";
+  pc::testing::WriteFile(pending, "new");
+  pc::testing::WriteFile(page, "old");
+  EXPECT_EQ(pc::FileInAnyCase(dir + "/page-name.txt"), page);  // the folder is read
+  pc::ExpectExchange(dir, "~Page-Name.TXT.tmp", "Page-Name.TXT");
+  ASSERT_EQ(::renameat2(AT_FDCWD, pending.c_str(), AT_FDCWD, page.c_str(), RENAME_EXCHANGE), 0);
+  std::filesystem::remove(pending);
+  EXPECT_EQ(pc::FileInAnyCase(dir + "/page-name.txt"), page);
+  EXPECT_EQ(pc::FileInAnyCase(dir + "/~page-name.txt.tmp"), dir + "/~page-name.txt.tmp");
+
+  pc::testing::WriteFile(pending, "new");
+  pc::ExpectExchange(dir, "~Page-Name.TXT.tmp", "Page-Name.TXT");
+  pc::ExpectExchange("", "", "");  // the exchange failed
+  std::filesystem::rename(pending, page);
+  std::filesystem::rename(page, pending);
+  EXPECT_EQ(pc::FileInAnyCase(dir + "/page-name.txt"), dir + "/page-name.txt");
+  EXPECT_EQ(pc::FileInAnyCase(dir + "/~page-name.txt.tmp"), pending);
   std::filesystem::remove_all(dir);
 }
 
