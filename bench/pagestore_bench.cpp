@@ -19,28 +19,42 @@ namespace {
 std::atomic<int64_t> g_liveBytes{0};
 }
 
-void* operator new(size_t size) {
+namespace {
+
+// Every form of new and delete goes through these two, so that no form calls another and
+// the compiler sees each block freed the way it was taken.
+void* Take(size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
   g_liveBytes += static_cast<int64_t>(malloc_usable_size(p));
   return p;
 }
-void* operator new[](size_t size) {
-  return operator new(size);
-}
-void operator delete(void* p) noexcept {
+
+void Give(void* p) noexcept {
   if (p == nullptr) return;
   g_liveBytes -= static_cast<int64_t>(malloc_usable_size(p));
   std::free(p);
 }
+
+}  // namespace
+
+void* operator new(size_t size) {
+  return Take(size);
+}
+void* operator new[](size_t size) {
+  return Take(size);
+}
+void operator delete(void* p) noexcept {
+  Give(p);
+}
 void operator delete[](void* p) noexcept {
-  operator delete(p);
+  Give(p);
 }
 void operator delete(void* p, size_t) noexcept {
-  operator delete(p);
+  Give(p);
 }
 void operator delete[](void* p, size_t) noexcept {
-  operator delete(p);
+  Give(p);
 }
 
 namespace {
