@@ -14,7 +14,7 @@ namespace {
 int64_t SizeOf(const AnsiString& fileName) {
   try {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyNone);
-    return static_cast<int>(stream.Size);
+    return static_cast<int64_t>(stream.Size);
   } catch (...) {
     return -1;
   }

@@ -42,7 +42,7 @@ typedef struct _TELE_DEVICE_EXTENSION {
 // writer holds the interrupt's lock, so a store that keeps its place after what it
 // publishes is enough: no locked instruction for each packet taken.
 static inline void TelePublish(ULONG* field, ULONG value) {
-  __atomic_store_n(field, value, __ATOMIC_RELEASE);
+  WriteULongRelease(field, value);
 }
 static inline ULONG TeleSnapshot(const ULONG* field) {
   return ULONG(InterlockedCompareExchange(

@@ -93,13 +93,14 @@ class Listings {
     return *listings;
   }
 
-  // `known`: only from a listing already remembered, and the name itself when it is listed
-  // as given (whatever other cases of it there are).
+  // The exchange of `a` and `b` this process is about to make in `folder` (ExpectExchange).
   void Expect(const std::string& folder, const std::string& a, const std::string& b) {
     std::lock_guard<std::mutex> lock(mutex_);
     exchange_ = {folder, a, b};
   }
 
+  // `known`: only from a listing already remembered, and the name itself when it is listed
+  // as given (whatever other cases of it there are).
   std::optional<std::string> Find(const std::string& folder, const std::string& name, bool known) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!Listening()) return std::nullopt;

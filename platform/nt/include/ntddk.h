@@ -476,6 +476,10 @@ static inline LONG InterlockedCompareExchange(LONG volatile* Destination, LONG E
                               __ATOMIC_SEQ_CST);
   return Comparand;
 }
+/* A store that no earlier store or load of the caller moves past (a release). */
+static inline VOID WriteULongRelease(ULONG volatile* Destination, ULONG Value) {
+  __atomic_store_n(Destination, Value, __ATOMIC_RELEASE);
+}
 
 /* ---- Executive: pool ---- */
 NTKERNELAPI PVOID NTAPI ExAllocatePoolWithTag(POOL_TYPE PoolType, SIZE_T NumberOfBytes, ULONG Tag);
