@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 
 namespace air {
@@ -27,23 +26,26 @@ Result<std::unique_ptr<T42Source>> T42Source::Load(const std::string& path, bool
                    std::to_string(kLongest) + "); a longer one plays live through t42live:");
   std::ifstream in(path, std::ios::binary);
   if (!in) return R::Fail(path + ": cannot open the recording");
-  // In one read of the size the file has: a byte at a time, an hour's recording takes
-  // longer to load than to play.
-  std::vector<char> bytes(size_t(info.st_size));
-  in.read(bytes.data(), std::streamsize(bytes.size()));
-  bytes.resize(size_t(in.gcount()));
-  const size_t whole = bytes.size() / sizeof(PacketBytes);
+  // In one read of the size the file has, straight into the packets the source plays: a
+  // byte at a time, an hour's recording takes longer to load than to play, and a buffer
+  // cleared first or copied after costs a page fault a page more.
+  const size_t size = size_t(info.st_size);
+  auto loaded = std::make_unique_for_overwrite<PacketBytes[]>(size / sizeof(PacketBytes) + 1);
+  in.read(reinterpret_cast<char*>(loaded.get()), std::streamsize(size));
+  const size_t got = size_t(in.gcount());
+  const size_t whole = got / sizeof(PacketBytes);
   if (whole == 0) return R::Fail(path + ": holds no whole 42-byte packet");
-  if (const size_t rest = bytes.size() % sizeof(PacketBytes))
+  if (const size_t rest = got % sizeof(PacketBytes))
     std::fprintf(stderr, "Air: %s: last %zu bytes are not a whole packet, dropped\n", path.c_str(),
                  rest);
-  std::vector<PacketBytes> packets(whole);
-  std::memcpy(packets.data(), bytes.data(), whole * sizeof(PacketBytes));
-  return std::make_unique<T42Source>(std::move(packets), loop);
+  return std::unique_ptr<T42Source>(new T42Source(std::move(loaded), whole, loop));
 }
 
 T42Source::T42Source(std::vector<PacketBytes> packets, bool loop)
-    : packets_(std::move(packets)), loop_(loop) {}
+    : given_(std::move(packets)), packets_(given_), loop_(loop) {}
+
+T42Source::T42Source(std::unique_ptr<PacketBytes[]> loaded, size_t count, bool loop)
+    : loaded_(std::move(loaded)), packets_(loaded_.get(), count), loop_(loop) {}
 
 bool T42Source::NextField(const FieldTime&, std::vector<PacketBytes>& out) {
   const size_t before = out.size();

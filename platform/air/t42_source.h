@@ -6,7 +6,9 @@
 #include "air/source.h"
 
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace air {
 
@@ -21,7 +23,12 @@ class T42Source : public Source {
   size_t size() const { return packets_.size(); }
 
  private:
-  std::vector<PacketBytes> packets_;
+  // A loaded recording stays in the buffer it was read into.
+  T42Source(std::unique_ptr<PacketBytes[]> loaded, size_t count, bool loop);
+
+  std::vector<PacketBytes> given_;
+  std::unique_ptr<PacketBytes[]> loaded_;
+  std::span<const PacketBytes> packets_;
   bool loop_;
   size_t next_ = 0;
 };
