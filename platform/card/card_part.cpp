@@ -49,7 +49,7 @@ void RunController(Installed& in) {
   while (!in.stop.load()) {
     const int64_t now = pc::Now();
     const int64_t next = in.card->NextEvent(now, idleTick);
-    if (next > now) pc::Sleep(next - now);
+    if (next > now) pc::SleepExactly(next - now);
     if (in.stop.load()) break;
     if (in.card->Advance(pc::Now())) bus.RaiseIrq(in.irq);
   }
