@@ -13,12 +13,22 @@ bool FirmwareFile::Open(const std::string& path) {
 }
 
 bool FirmwareFile::Fetch() {
-  DWORD got = 0;
-  if (!ReadFile(handle_, &ahead_, 1, &got, nullptr)) {
-    ahead_valid_ = false;
-    return false;
+  if (next_ == piece_.size()) {
+    // An image is a few kilobytes: one read brings it whole, the next finds the end.
+    constexpr DWORD kPieceBytes = 64 * 1024;
+    piece_.resize(kPieceBytes);
+    DWORD got = 0;
+    if (!ReadFile(handle_, piece_.data(), kPieceBytes, &got, nullptr)) {
+      piece_.clear();
+      next_ = 0;
+      ahead_valid_ = false;
+      return false;
+    }
+    piece_.resize(got);
+    next_ = 0;
   }
-  ahead_valid_ = got == 1;
+  ahead_valid_ = next_ < piece_.size();
+  if (ahead_valid_) ahead_ = piece_[next_++];
   return true;
 }
 

@@ -1,11 +1,13 @@
-// The firmware image file, read one byte at a time with a look-ahead of one byte, so that
-// the download can ask whether the file is at its end before it reads on.
+// The firmware image file, handed out one byte at a time with a look-ahead of one byte, so
+// that the download can ask whether the file is at its end before it reads on. The file is
+// read in large pieces: an image takes a read or two, not one per byte.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vornak {
 
@@ -28,6 +30,8 @@ class FirmwareFile {
   bool Fetch();  // fills the look-ahead; false when the read itself fails
 
   HANDLE handle_ = INVALID_HANDLE_VALUE;
+  std::vector<uint8_t> piece_;  // what the last read brought
+  size_t next_ = 0;             // in piece_, the byte after the look-ahead
   uint8_t ahead_ = 0;
   bool ahead_valid_ = false;
 };

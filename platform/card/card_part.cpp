@@ -45,11 +45,18 @@ void RunController(Installed& in) {
   // Where wake-ups cost the host a switch the clock allows slack, and the controller looks
   // around only that often (a field, which a running card needs anyway). Register accesses
   // move the loader on by themselves, so only the end of a stop waits longer.
-  const int64_t idleTick = std::max(kIdleTick, pc::TimerSlack());
+  const int64_t slack = pc::TimerSlack();
+  const int64_t idleTick = std::max(kIdleTick, slack);
   while (!in.stop.load()) {
     const int64_t now = pc::Now();
     const int64_t next = in.card->NextEvent(now, idleTick);
-    if (next > now) pc::Sleep(next - now);
+    if (next > now) {
+      // What is due may come that much late: the controller wakes on the last field
+      // boundary within the slack and does the late work first, then the field's own.
+      const int64_t wake = std::max(next, (next + slack) / air::kFieldMicros * air::kFieldMicros);
+      pc::SleepExactly(wake - now);
+      if (wake > next && !in.stop.load() && in.card->Advance(next)) bus.RaiseIrq(in.irq);
+    }
     if (in.stop.load()) break;
     if (in.card->Advance(pc::Now())) bus.RaiseIrq(in.irq);
   }

@@ -39,6 +39,15 @@ int64_t DeadlineAfter(int64_t micros) {
   return micros >= kForever - now ? kForever : now + micros;
 }
 
+int64_t OnTimerTick(int64_t deadline) {
+  return Machine::Get().scheduler().OnTick(deadline);
+}
+
+int64_t TimeoutDeadline(int64_t micros) {
+  const int64_t deadline = DeadlineAfter(micros);
+  return micros <= 0 ? deadline : OnTimerTick(deadline);
+}
+
 int64_t BootLocalMicros() {
   return Machine::Get().boot_local_micros();
 }
@@ -47,17 +56,32 @@ std::string MachineLocale() {
   return Machine::Get().profile().locale();
 }
 
-void Sleep(int64_t micros) {
-  detail::Scheduler& scheduler = Machine::Get().scheduler();
+namespace {
+
+// The deadline of a sleep of `micros`; 0 when it is a poll.
+int64_t SleepDeadline(detail::Scheduler& scheduler, int64_t micros) {
   scheduler.Current();
   if (micros <= 0) {
     scheduler.Poll();
-    return;
+    return 0;
   }
   const int64_t deadline =
       micros >= kForever - scheduler.Now() ? kForever : scheduler.Now() + micros;
   if (deadline == kForever) Fatal("an emulated thread sleeps for ever");
-  scheduler.Sleep(deadline);
+  return deadline;
+}
+
+}  // namespace
+
+void Sleep(int64_t micros) {
+  detail::Scheduler& scheduler = Machine::Get().scheduler();
+  if (const int64_t deadline = SleepDeadline(scheduler, micros))
+    scheduler.Sleep(scheduler.OnTick(deadline));
+}
+
+void SleepExactly(int64_t micros) {
+  detail::Scheduler& scheduler = Machine::Get().scheduler();
+  if (const int64_t deadline = SleepDeadline(scheduler, micros)) scheduler.Sleep(deadline);
 }
 
 void Poll() {

@@ -37,14 +37,29 @@ int64_t Now();
 // Now() + micros, saturating at kForever.
 int64_t DeadlineAfter(int64_t micros);
 
+// `deadline` moved on to the machine's timer tick, for a timed wait that nobody needs to
+// the microsecond: as on a real PC, whose timer interrupt ends such waits, the threads due
+// around one instant wake together, with the card's fields (each wake-up costs the host a
+// switch). Unchanged on a clock where every wake-up is exact.
+int64_t OnTimerTick(int64_t deadline);
+
+// The deadline of a timed wait of `micros` that nobody needs to the microsecond (a Win32
+// timeout): Now() + micros on the timer tick. A timeout of 0 stays a look that never waits.
+int64_t TimeoutDeadline(int64_t micros);
+
 // Local date and time at boot, in microseconds since 1970-01-01 00:00:00 local time.
 int64_t BootLocalMicros();
 
 // The profile's locale name (for example cs_CZ); empty when the profile does not set one.
 std::string MachineLocale();
 
-// Emulated sleep. Sleep(0) yields: it counts as a poll.
+// Emulated sleep; it ends on the timer tick (see OnTimerTick). Sleep(0) yields: it counts
+// as a poll.
 void Sleep(int64_t micros);
+
+// A sleep that ends on time, for a device that keeps time of its own (the card's fields
+// and loader).
+void SleepExactly(int64_t micros);
 
 // A poll that did not wait: in virtual mode one small step of time, after which threads
 // that are ready or due run. Does nothing in real mode.

@@ -90,6 +90,14 @@ class Scheduler {
   // How late a wake-up that nobody waits for to the microsecond may come: a device's idle
   // look-around, a batch of window messages. 0: every wake-up is exact.
   virtual int64_t TimerSlack() const = 0;
+  // `deadline` moved on to the machine's next timer tick (a multiple of TimerSlack since
+  // boot, where the card's fields fall too), so that the wake-ups due around one instant
+  // come due together; unchanged on a clock without slack.
+  int64_t OnTick(int64_t deadline) const {
+    const int64_t tick = TimerSlack();
+    if (tick == 0 || deadline <= 0 || deadline > kForever - tick) return deadline;
+    return (deadline + tick - 1) / tick * tick;
+  }
   // Whether work an interrupt queues for later is better run by the interrupted thread once
   // the interrupt is served than by waking the thread that serves such work.
   virtual bool RunsDeferredWorkInline() const = 0;

@@ -5,7 +5,10 @@
 // Each wake-up here costs the host a switch of threads, so the stand-ins are told to spare
 // them (TimerSlack, RunsDeferredWorkInline): a wake-up that nobody needs to the
 // microsecond may come up to one field of the card (20 ms) late, which is what a window
-// that stores pages, or a card that looks around while idle, can take.
+// that stores pages, a card that looks around while idle, or one that hands over its
+// fields two at a time, can take. Sleeps and Win32 timeouts end on the machine's timer
+// tick (pc::OnTimerTick), where the card's fields fall, so that the threads due around one
+// instant wake together.
 #pragma once
 
 #include <chrono>

@@ -202,8 +202,9 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE*, BOOL, DWORD 
   }
   MessageState& state = State();
   const DWORD self = pc::CurrentThreadId();
-  const int64_t deadline =
-      dwMilliseconds == INFINITE ? pc::kForever : pc::DeadlineAfter(int64_t{dwMilliseconds} * 1000);
+  const int64_t deadline = dwMilliseconds == INFINITE
+                               ? pc::kForever
+                               : pc::TimeoutDeadline(int64_t{dwMilliseconds} * 1000);
   pc::MachineLock lock = pc::LockMachine();
   MessageQueue& queue = state.QueueOf(self);
   return queue.arrived.WaitUntil(lock, deadline, [&] { return !queue.messages.empty(); })

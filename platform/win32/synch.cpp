@@ -51,8 +51,9 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL 
       return FailWait(ERROR_INVALID_HANDLE);
     objects.push_back(handle.waitable);
   }
-  const int64_t deadline =
-      dwMilliseconds == INFINITE ? pc::kForever : pc::DeadlineAfter(int64_t{dwMilliseconds} * 1000);
+  const int64_t deadline = dwMilliseconds == INFINITE
+                               ? pc::kForever
+                               : pc::TimeoutDeadline(int64_t{dwMilliseconds} * 1000);
   const int which = pc::WaitForObjects(objects, bWaitAll != FALSE, deadline);
   return which < 0 ? WAIT_TIMEOUT : WAIT_OBJECT_0 + DWORD(which);
 }

@@ -100,6 +100,44 @@ TEST(RealMode, SuspendedThreadWaitsForResumeAndADroppedOneNeverRuns) {
   EXPECT_FALSE(dropped_ran);
 }
 
+// A wait that nobody needs to the microsecond ends on the machine's timer tick (a field of
+// the card, counted from boot); the virtual clock keeps every deadline exact.
+TEST(RealMode, DeadlinesMoveOnToTheTimerTickOnlyOnTheWallClock) {
+  struct Case {
+    int64_t deadline, onTick;
+  };
+  const Case cases[] = {{0, 0},
+                        {1, 20000},
+                        {20000, 20000},
+                        {20001, 40000},
+                        {pc::kForever, pc::kForever},
+                        {pc::kForever - 5, pc::kForever - 5}};
+  {
+    TestMachine machine("[Machine]\nClock=real\n", {}, pc::Machine::Parts::None);
+    for (const Case& c : cases) EXPECT_EQ(pc::OnTimerTick(c.deadline), c.onTick) << c.deadline;
+  }
+  TestMachine machine("[Machine]\nClock=virtual\n", {}, pc::Machine::Parts::None);
+  for (const Case& c : cases) EXPECT_EQ(pc::OnTimerTick(c.deadline), c.deadline);
+}
+
+// On the wall clock a sleep, and a timed wait that nobody needs to the microsecond, end
+// on the tick, never before it; a timeout of 0 stays a look that does not wait.
+TEST(RealMode, SleepsAndTimeoutsEndOnTheTick) {
+  TestMachine machine("[Machine]\nClock=real\n", {}, pc::Machine::Parts::None);
+  for (const int64_t micros : {1, 7000, 20000}) {
+    const int64_t asked = pc::Now() + micros;
+    pc::Sleep(micros);
+    EXPECT_GE(pc::Now(), pc::OnTimerTick(asked)) << micros;
+  }
+  const int64_t before = pc::Now();
+  const int64_t timeout = pc::TimeoutDeadline(1000);
+  EXPECT_EQ(timeout % 20000, 0);
+  EXPECT_GT(timeout, before);
+  const int64_t look = pc::TimeoutDeadline(0);
+  EXPECT_GE(look, before);
+  EXPECT_LE(look, pc::Now());
+}
+
 TEST(RealMode, AThreadMayDestroyItsOwnObject) {
   TestMachine machine("[Machine]\nClock=real\n", {}, pc::Machine::Parts::None);
   pc::WaitQueue freed("the freed flag");
