@@ -78,11 +78,8 @@ std::string FileSystemOf(const std::string& path) {
 // `outputDir` is OUTPUTDIR; %PAGES% stands for a folder beside the program (on the build
 // folder's file system). `keys` are more GENERAL keys, one a line. `target` is the rate
 // per processor second to reach, none when 0. Returns the processor seconds it took.
-// With `filesFloor`, the least the file system takes for the page files the hour replaced
-// (file_floor.h) is measured and said as well, -1 when it cannot be.
 double HourOfRecording(const char* folder, const std::string& outputDir, double floor,
-                       const std::string& keys = "", double target = 0,
-                       double* filesFloor = nullptr) {
+                       const std::string& keys = "", double target = 0) {
   capturetest::ProgramSetup setup(
       {.air = "49.75=t42:" + kRecording + "\n"}, "virtual",
       "[GENERAL]\nOUTPUTDIR=" + outputDir + "\n" + keys + "[VARS]\nFREQUENCE=49.75\n");
@@ -90,7 +87,6 @@ double HourOfRecording(const char* folder, const std::string& outputDir, double 
   const double start = CaptureStart(setup.Run({"--run-for", "0"}).out);
   // The hour itself with the headless lines a user gets by default.
   setup.detailed = false;
-  benchfloor::PendingFileCount pending(setup.pages());
   const capturetest::ProgramResult run = setup.Run({"--run-for", std::to_string(start + 3600)});
   const double packets = 3600.0 * kPacketsPerSecond;
   const double cpu = CpuSeconds(run.usage);
@@ -101,16 +97,31 @@ double HourOfRecording(const char* folder, const std::string& outputDir, double 
       packets / cpu / 1e6, run.usage.ru_maxrss / 1024.0,
       run.exitCode == 0 && start > 0 ? "" : "  (the run failed)");
   benchfloor::PrintRate("  per processor second:", packets / cpu, target, floor);
-  if (filesFloor) {
-    const int replaced = pending.Taken();
-    *filesFloor = benchfloor::FileSystemFloor(setup.pages(), setup.dir() + "floor", replaced);
-    if (*filesFloor >= 0)
-      std::printf(
-          "    its %d page files replaced in plain system calls (make, write, close, exchange, "
-          "delete): %.3f s of processor, %.0f us each\n",
-          replaced, *filesFloor, 1e6 * *filesFloor / replaced);
-  }
   return cpu;
+}
+
+// The least the file system takes for the page files an hour with `keys` replaces
+// (file_floor.h), in processor seconds; -1 when it cannot be measured. The hour runs once
+// more for this, unmeasured: the same profile replaces the same files, and a watch on the
+// folder of a measured hour would add its own cost to the program's.
+double FilesFloorOfAnHour(const std::string& keys) {
+  capturetest::ProgramSetup setup(
+      {.air = "49.75=t42:" + kRecording + "\n"}, "virtual",
+      "[GENERAL]\nOUTPUTDIR=%PAGES%\n" + keys + "[VARS]\nFREQUENCE=49.75\n");
+  const double start = CaptureStart(setup.Run({"--run-for", "0"}).out);
+  setup.detailed = false;
+  benchfloor::PendingFileCount pending(setup.pages());
+  const capturetest::ProgramResult run = setup.Run({"--run-for", std::to_string(start + 3600)});
+  const int replaced = pending.Taken();
+  if (run.exitCode != 0 || start < 0 || replaced <= 0) return -1;
+  const double seconds =
+      benchfloor::FileSystemFloor(setup.pages(), setup.dir() + "floor", replaced);
+  if (seconds >= 0)
+    std::printf(
+        "  its %d page files replaced in plain system calls (make, write, close, exchange, "
+        "delete): %.3f s of processor, %.0f us each\n",
+        replaced, seconds, 1e6 * seconds / replaced);
+  return seconds;
 }
 
 // `part` run in a child process of its own, its result handed back through a pipe. A
@@ -157,13 +168,11 @@ void AutoBesideChain(double floor, const benchchain::Run& zvbi) {
         3, [](benchchain::Run& run) { benchchain::WholeChain(60, TMagazineMode::Auto, run); });
   });
   benchfloor::PrintRate("whole chain, MAGAZINES=auto:", chain.Rate(), 0, floor);
-  double best = 0, filesFloor = -1;
+  double best = 0;
   for (int run = 0; run < 3; ++run) {
-    double files = -1;
     const double cpu =
-        HourOfRecording("MAGAZINES=auto:", "%PAGES%", floor, "MAGAZINES=auto\n", 3e6, &files);
+        HourOfRecording("MAGAZINES=auto:", "%PAGES%", floor, "MAGAZINES=auto\n", 3e6);
     if (best == 0 || cpu < best) best = cpu;
-    if (files >= 0 && (filesFloor < 0 || files < filesFloor)) filesFloor = files;
   }
   const double packets = 3600.0 * kPacketsPerSecond;
   const double rate = packets / best;
@@ -172,6 +181,7 @@ void AutoBesideChain(double floor, const benchchain::Run& zvbi) {
               rate >= 0.8 * chain.Rate() ? "met" : "not met");
   // A program that added nothing to the chain but its page files, written with the fewest
   // system calls, could reach this much of the chain's rate on this file system.
+  const double filesFloor = FilesFloorOfAnHour("MAGAZINES=auto\n");
   if (filesFloor >= 0 && chain.Rate() > 0)
     std::printf("  %-44s %.2f times the chain's (the chain's %.3f s and the files' %.3f s)\n",
                 "the most the page files leave:",
