@@ -75,19 +75,32 @@ std::string FileSystemOf(const std::string& path) {
   return found;
 }
 
-// `outputDir` is OUTPUTDIR; %PAGES% stands for a folder beside the program (on the build
-// folder's file system). `keys` are more GENERAL keys, one a line. `target` is the rate
-// per processor second to reach, none when 0. Returns the processor seconds it took.
+// The program set up for an hour of the recording: `outputDir` is OUTPUTDIR, where
+// %PAGES% stands for a folder beside the program (on the build folder's file system), and
+// `keys` are more GENERAL keys, one a line. The card's start-up, a few seconds of the
+// machine's clock, has run once to learn when capture begins; the hour follows it.
+struct RecordingHour {
+  RecordingHour(const std::string& outputDir, const std::string& keys)
+      : setup({.air = "49.75=t42:" + kRecording + "\n"}, "virtual",
+              "[GENERAL]\nOUTPUTDIR=" + outputDir + "\n" + keys + "[VARS]\nFREQUENCE=49.75\n"),
+        start(CaptureStart(setup.Run({"--run-for", "0"}).out)) {
+    // The hour itself with the headless lines a user gets by default.
+    setup.detailed = false;
+  }
+  capturetest::ProgramResult Run() {
+    return setup.Run({"--run-for", std::to_string(start + 3600)});
+  }
+
+  capturetest::ProgramSetup setup;
+  const double start;  // seconds of the machine's clock; negative when it never began
+};
+
+// An hour of the recording (RecordingHour); `target` is the rate per processor second to
+// reach, none when 0. Returns the processor seconds it took.
 double HourOfRecording(const char* folder, const std::string& outputDir, double floor,
                        const std::string& keys = "", double target = 0) {
-  capturetest::ProgramSetup setup(
-      {.air = "49.75=t42:" + kRecording + "\n"}, "virtual",
-      "[GENERAL]\nOUTPUTDIR=" + outputDir + "\n" + keys + "[VARS]\nFREQUENCE=49.75\n");
-  // The card's start-up takes a few seconds of the machine's clock; an hour follows it.
-  const double start = CaptureStart(setup.Run({"--run-for", "0"}).out);
-  // The hour itself with the headless lines a user gets by default.
-  setup.detailed = false;
-  const capturetest::ProgramResult run = setup.Run({"--run-for", std::to_string(start + 3600)});
+  RecordingHour hour(outputDir, keys);
+  const capturetest::ProgramResult run = hour.Run();
   const double packets = 3600.0 * kPacketsPerSecond;
   const double cpu = CpuSeconds(run.usage);
   std::printf(
@@ -95,7 +108,7 @@ double HourOfRecording(const char* folder, const std::string& outputDir, double 
       "(%.2f M per processor second), peak memory %.1f MB%s\n",
       folder, packets / 1e6, run.wallSeconds, cpu, packets / run.wallSeconds / 1e6,
       packets / cpu / 1e6, run.usage.ru_maxrss / 1024.0,
-      run.exitCode == 0 && start > 0 ? "" : "  (the run failed)");
+      run.exitCode == 0 && hour.start > 0 ? "" : "  (the run failed)");
   benchfloor::PrintRate("  per processor second:", packets / cpu, target, floor);
   return cpu;
 }
@@ -105,17 +118,13 @@ double HourOfRecording(const char* folder, const std::string& outputDir, double 
 // more for this, unmeasured: the same profile replaces the same files, and a watch on the
 // folder of a measured hour would add its own cost to the program's.
 double FilesFloorOfAnHour(const std::string& keys) {
-  capturetest::ProgramSetup setup(
-      {.air = "49.75=t42:" + kRecording + "\n"}, "virtual",
-      "[GENERAL]\nOUTPUTDIR=%PAGES%\n" + keys + "[VARS]\nFREQUENCE=49.75\n");
-  const double start = CaptureStart(setup.Run({"--run-for", "0"}).out);
-  setup.detailed = false;
-  benchfloor::PendingFileCount pending(setup.pages());
-  const capturetest::ProgramResult run = setup.Run({"--run-for", std::to_string(start + 3600)});
+  RecordingHour hour("%PAGES%", keys);
+  benchfloor::PendingFileCount pending(hour.setup.pages());
+  const capturetest::ProgramResult run = hour.Run();
   const int replaced = pending.Taken();
-  if (run.exitCode != 0 || start < 0 || replaced <= 0) return -1;
+  if (run.exitCode != 0 || hour.start < 0 || replaced <= 0) return -1;
   const double seconds =
-      benchfloor::FileSystemFloor(setup.pages(), setup.dir() + "floor", replaced);
+      benchfloor::FileSystemFloor(hour.setup.pages(), hour.setup.dir() + "floor", replaced);
   if (seconds >= 0)
     std::printf(
         "  its %d page files replaced in plain system calls (make, write, close, exchange, "

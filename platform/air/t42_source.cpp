@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdio>
 #include <fstream>
 
@@ -42,24 +41,27 @@ Result<std::unique_ptr<T42Source>> T42Source::Load(const std::string& path, bool
 }
 
 T42Source::T42Source(std::vector<PacketBytes> packets, bool loop)
-    : given_(std::move(packets)), packets_(given_), loop_(loop) {}
+    : T42Source(std::make_unique_for_overwrite<PacketBytes[]>(packets.size()), packets.size(),
+                loop) {
+  std::copy(packets.begin(), packets.end(), packets_.get());
+}
 
-T42Source::T42Source(std::unique_ptr<PacketBytes[]> loaded, size_t count, bool loop)
-    : loaded_(std::move(loaded)), packets_(loaded_.get(), count), loop_(loop) {}
+T42Source::T42Source(std::unique_ptr<PacketBytes[]> packets, size_t size, bool loop)
+    : packets_(std::move(packets)), size_(size), loop_(loop) {}
 
 bool T42Source::NextField(const FieldTime&, std::vector<PacketBytes>& out) {
   const size_t before = out.size();
   size_t wanted = kPacketsPerField;
   // In runs up to the end of the recording, which a loop starts again.
   while (wanted > 0) {
-    if (next_ == packets_.size()) {
+    if (next_ == size_) {
       if (!loop_) break;
       next_ = 0;
     }
-    const size_t run = std::min(wanted, packets_.size() - next_);
+    const size_t run = std::min(wanted, size_ - next_);
     if (run == 0) break;  // nothing recorded
-    out.insert(out.end(), packets_.begin() + ptrdiff_t(next_),
-               packets_.begin() + ptrdiff_t(next_ + run));
+    const PacketBytes* from = packets_.get() + next_;
+    out.insert(out.end(), from, from + run);
     next_ += run;
     wanted -= run;
   }

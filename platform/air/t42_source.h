@@ -6,7 +6,6 @@
 #include "air/source.h"
 
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -20,15 +19,14 @@ class T42Source : public Source {
   T42Source(std::vector<PacketBytes> packets, bool loop);
 
   bool NextField(const FieldTime& t, std::vector<PacketBytes>& out) override;
-  size_t size() const { return packets_.size(); }
+  size_t size() const { return size_; }
 
  private:
   // A loaded recording stays in the buffer it was read into.
-  T42Source(std::unique_ptr<PacketBytes[]> loaded, size_t count, bool loop);
+  T42Source(std::unique_ptr<PacketBytes[]> packets, size_t size, bool loop);
 
-  std::vector<PacketBytes> given_;
-  std::unique_ptr<PacketBytes[]> loaded_;
-  std::span<const PacketBytes> packets_;
+  std::unique_ptr<PacketBytes[]> packets_;
+  size_t size_;
   bool loop_;
   size_t next_ = 0;
 };
